@@ -1,0 +1,27 @@
+#pragma once
+
+// The program directory and the three program files kept in it.
+
+#include "common/localtext.h"
+
+namespace tavimo {
+
+// Literal UTF-8 text (source files are UTF-8) as local text.
+inline LocalText Local(std::string_view utf8) {
+    return Utf8ToLocal(utf8);
+}
+
+// The directory the program keeps its files in, without a trailing "/": $TAVIMO_HOME when set
+// (tests and portable use), else the executable's directory when writable, else
+// $XDG_CONFIG_HOME/tavimo (default ~/.config/tavimo), created on first use.
+LocalText ResolveProgramDirectory();
+
+struct ProgramFiles {
+    LocalText dir;
+
+    LocalText PlaylistFile() const;
+    LocalText SettingsFile() const;
+    LocalText SkinFile() const;
+};
+
+}  // namespace tavimo

@@ -1,0 +1,67 @@
+#include "common/qt/qtdialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "common/qt/qtext.h"
+
+namespace tavimo {
+
+LocalText QtDialogs::QtFilter(const LocalText& filter) {
+    const std::vector<LocalText> parts = SplitText(filter, "|");
+    LocalText out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (!out.empty()) out += ";;";
+        out += parts[i] + " (" + ReplaceText(parts[i + 1], ";", " ") + ")";
+    }
+    return out.empty() ? filter : out;
+}
+
+int QtDialogs::ShowMessage(const LocalText& text, const LocalText& title, int flags) {
+    QMessageBox box(flags == kMbWarning ? QMessageBox::Warning : QMessageBox::NoIcon,
+                    ToQString(title), ToQString(text),
+                    flags == kMbYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    parent_);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return kAnswerYes;
+        case QMessageBox::No:
+            return kAnswerNo;
+        default:
+            return kAnswerOk;
+    }
+}
+
+std::vector<LocalText> QtDialogs::OpenFiles(const LocalText& title, const LocalText& filter,
+                                            bool multiSelect) {
+    const QString caption = ToQString(title);
+    const QString qtFilter = ToQString(QtFilter(filter));
+    QStringList files;
+    if (multiSelect) {
+        files = QFileDialog::getOpenFileNames(parent_, caption, QString(), qtFilter);
+    } else if (QString one = QFileDialog::getOpenFileName(parent_, caption, QString(), qtFilter);
+               !one.isEmpty()) {
+        files << one;
+    }
+    std::vector<LocalText> out;
+    for (const QString& f : files) out.push_back(FromQString(f));
+    return out;
+}
+
+LocalText QtDialogs::BrowseFolder(const LocalText& prompt) {
+    return FromQString(QFileDialog::getExistingDirectory(parent_, ToQString(prompt)));
+}
+
+bool QtDialogs::ChooseColor(std::int32_t& colour) {
+    const auto bgr = static_cast<std::uint32_t>(colour);
+    const QColor chosen =
+        QColorDialog::getColor(QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF), parent_);
+    if (!chosen.isValid()) return false;
+    colour = static_cast<std::int32_t>(static_cast<std::uint32_t>(chosen.red()) |
+                                       (static_cast<std::uint32_t>(chosen.green()) << 8) |
+                                       (static_cast<std::uint32_t>(chosen.blue()) << 16));
+    return true;
+}
+
+}  // namespace tavimo

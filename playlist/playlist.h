@@ -1,0 +1,59 @@
+#pragma once
+
+// The playlist: song paths, their lyric links and the current song, mirrored row for row by a
+// view (the main window's list box). All changes happen on the user-interface thread.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/localtext.h"
+
+namespace tavimo {
+
+// What mirrors the playlist: one row per song, the row text being the song's file name.
+class PlaylistView {
+  public:
+    virtual ~PlaylistView() = default;
+    virtual void RowAppended(const LocalText& text) = 0;
+    virtual void RowRemoved(int row) = 0;  // 0-based
+    virtual void RowsCleared() = 0;
+};
+
+// The link stored when no lyric file is associated: one space, never an empty text.
+inline const LocalText kNoLyricLink = " ";
+
+class Playlist {
+  public:
+    // The view must outlive its use; nullptr detaches.
+    void SetView(PlaylistView* view) { view_ = view; }
+
+    int Count() const { return static_cast<int>(songPaths_.size()); }
+    // 1-based accessors; the index must be valid.
+    const LocalText& SongPath(int index) const { return songPaths_.at(index - 1); }
+    const LocalText& LyricLink(int index) const { return lyricLinks_.at(index - 1); }
+    void SetLyricLink(int index, const LocalText& link) { lyricLinks_.at(index - 1) = link; }
+    const std::vector<LocalText>& SongPaths() const { return songPaths_; }
+    const std::vector<LocalText>& LyricLinks() const { return lyricLinks_; }
+
+    // 0 or a valid index.
+    int CurrentIndex() const { return currentIndex_; }
+    void SetCurrentIndex(int index);
+
+    // Appends a song; it neither saves, nor plays, nor changes the current song.
+    void AddSongEntry(const LocalText& path, const LocalText& lyricLink = kNoLyricLink);
+    // Removes song `index` (1-based); the current index moves down with its song, or becomes 0
+    // when the current song itself goes.
+    void RemoveSong(int index);
+    void Clear();
+
+    // The row text of a path: the piece after the last "/".
+    static LocalText RowText(const LocalText& path);
+
+  private:
+    std::vector<LocalText> songPaths_;
+    std::vector<LocalText> lyricLinks_;
+    int currentIndex_ = 0;
+    PlaylistView* view_ = nullptr;
+};
+
+}  // namespace tavimo

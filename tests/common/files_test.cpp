@@ -1,0 +1,108 @@
+#include "common/files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <fstream>
+
+namespace tavimo {
+namespace {
+
+class FilesTest : public ::testing::Test {
+  protected:
+    std::string Path(const std::string& name) const {
+        return dir_.path().toStdString() + "/" + name;
+    }
+    static void Put(const std::string& utf8Path, const std::string& bytes) {
+        std::ofstream(utf8Path, std::ios::binary) << bytes;
+    }
+    static std::string Get(const std::string& utf8Path) {
+        std::ifstream in(utf8Path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    int EntryCount() const {
+        return static_cast<int>(
+            QDir(dir_.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                .size());
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(FilesTest, PathExistsForFilesAndFoldersOnly) {
+    Put(Path("song.mp3"), "x");
+    EXPECT_TRUE(PathExists(Path("song.mp3")));
+    EXPECT_TRUE(PathExists(dir_.path().toStdString()));
+    EXPECT_FALSE(PathExists(Path("missing.mp3")));
+    EXPECT_FALSE(PathExists(""));
+}
+
+TEST_F(FilesTest, LocalTextPathsNameUtf8Files) {
+    const std::string local = Path("\xB8\xE8.mp3");  // 歌.mp3 in the local code page
+    Put(Path("\xE6\xAD\x8C.mp3"), "ok");
+    EXPECT_TRUE(PathExists(local));
+    std::string out;
+    ASSERT_TRUE(ReadWholeFile(local, 10, out));
+    EXPECT_EQ(out, "ok");
+}
+
+TEST_F(FilesTest, ReadWholeFileHonoursTheCap) {
+    Put(Path("f"), std::string("a\0b", 3));
+    std::string out = "untouched";
+    ASSERT_TRUE(ReadWholeFile(Path("f"), 3, out));
+    EXPECT_EQ(out, std::string("a\0b", 3));
+    out = "untouched";
+    EXPECT_FALSE(ReadWholeFile(Path("f"), 2, out));
+    EXPECT_FALSE(ReadWholeFile(Path("missing"), 100, out));
+    EXPECT_FALSE(ReadWholeFile(dir_.path().toStdString(), 100, out));
+    EXPECT_EQ(out, "untouched");
+    Put(Path("empty"), "");
+    ASSERT_TRUE(ReadWholeFile(Path("empty"), 0, out));
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(FilesTest, AtomicWriteCreatesAndReplaces) {
+    ASSERT_TRUE(WriteFileAtomic(Path("list.ini"), "first"));
+    EXPECT_EQ(Get(Path("list.ini")), "first");
+    chmod(Path("list.ini").c_str(), 0640);
+    ASSERT_TRUE(WriteFileAtomic(Path("list.ini"), std::string("se\0cond", 7)));
+    EXPECT_EQ(Get(Path("list.ini")), std::string("se\0cond", 7));
+    struct stat st;
+    ASSERT_EQ(stat(Path("list.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(FilesTest, FailedWriteKeepsTheOldContentAndLeavesNoTemporaryFile) {
+    Put(Path("list.ini"), "old content");
+    // A file-size limit makes the write itself fail part-way, like a full disk.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = WriteFileAtomic(Path("list.ini"), std::string(4096, 'n'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Get(Path("list.ini")), "old content");
+    EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(FilesTest, FailedRenameKeepsTheTargetAndLeavesNoTemporaryFile) {
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("folder/inner"));
+    EXPECT_FALSE(WriteFileAtomic(Path("folder"), "x"));
+    EXPECT_TRUE(QDir(QString::fromStdString(Path("folder/inner"))).exists());
+    EXPECT_FALSE(WriteFileAtomic(Path("no/such/dir/file"), "x"));
+    EXPECT_FALSE(WriteFileAtomic("", "x"));
+    EXPECT_EQ(EntryCount(), 1);
+}
+
+}  // namespace
+}  // namespace tavimo

@@ -1,0 +1,176 @@
+#include "common/localtext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tavimo {
+namespace {
+
+// Local-text fixtures, written as bytes: 中 D6 D0, 文 CE C4, 啊 B0 A1, U+20000 95 32 82 36
+// (a four-byte character whose bytes include the ASCII digits "2" and "6").
+const std::string kZhong = "\xD6\xD0";
+const std::string kFour = "\x95\x32\x82\x36";
+// A two-byte character whose second byte is "|" (0x7C), and one ending in "\" (0x5C).
+const std::string kPipeTrail = "\xD5\x7C";
+const std::string kSlashTrail = "\x95\x5C";
+
+TEST(CharLength, StepsOverWholeCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t at, expected;
+    } cases[] = {
+        {"a", 0, 1},
+        {kZhong, 0, 2},
+        {kFour, 0, 4},
+        {"\x81\x30", 0, 2},  // a four-byte lead cut short never runs past the end
+        {"\xD6", 0, 1},
+        {"\x80\x30\x30\x30", 0, 2},  // 0x80 is no four-byte lead
+        {"\xFF\x30\x81\x30", 0, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CharLength(c.text, c.at), c.expected) << c.text;
+}
+
+TEST(SplitText, FollowsThePieceRule) {
+    using V = std::vector<LocalText>;
+    struct Case {
+        std::string text, sep;
+        V expected;
+    } cases[] = {
+        {"", "|", {}},
+        {"abc", "|", {"abc"}},
+        {"a|b", "|", {"a", "b"}},
+        {"|a||b|", "|", {"", "a", "", "b"}},
+        {"|", "|", {""}},
+        {"||", "|", {"", ""}},
+        {"a*+*b*+*", "*+*", {"a", "b"}},
+        {"C:/Music/Song.mp3", "/", {"C:", "Music", "Song.mp3"}},
+        {"/home/x/Live/", "/", {"", "home", "x", "Live"}},
+        // A separator byte inside a character never splits.
+        {kPipeTrail + "|x", "|", {kPipeTrail, "x"}},
+        {kFour + "2" + kFour, "2", {kFour, kFour}},
+        {kZhong + "][" + kZhong, "][", {kZhong, kZhong}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitText(c.text, c.sep), c.expected) << c.text;
+}
+
+TEST(FindAndReplace, MatchOnlyOnCharacterBoundaries) {
+    EXPECT_EQ(FindText(kSlashTrail + "a\\b", "\\"), 3u);
+    EXPECT_EQ(FindText(kFour + "26", "26"), 4u);
+    EXPECT_EQ(FindText("abc", ""), std::string::npos);
+    EXPECT_EQ(FindText("abcabc", "c", 3), 5u);
+    EXPECT_EQ(ReplaceText(kSlashTrail + "a\\b\\", "\\", "/"), kSlashTrail + "a/b/");
+    EXPECT_EQ(ReplaceText("][x][", "][", "]["), "][x][");
+    EXPECT_EQ(ReplaceText("aaa", "a", "aa"), "aaaaaa");
+    EXPECT_EQ(ReplaceText(kFour + "[", "[", "\r\n"), kFour + "\r\n");
+}
+
+TEST(LeftRightBytes, CountBytesAndClamp) {
+    EXPECT_EQ(LeftBytes("song.mp3", 4), "song");
+    EXPECT_EQ(RightBytes("song.mp3", 3), "mp3");
+    EXPECT_EQ(RightBytes("ab", 3), "ab");
+    EXPECT_EQ(LeftBytes("ab", 9), "ab");
+    EXPECT_EQ(RightBytes(kZhong + "x", 2), "\xD0x");  // bytes, not characters
+}
+
+TEST(TrimSpaces, RemovesBothSpaceKindsAtTheEnds) {
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"  a b  ", "a b"},
+        {"\xA1\xA1 x \xA1\xA1", "x"},
+        {"   ", ""},
+        {"", ""},
+        {kZhong + " ", kZhong},
+        // B1 A1 is a character; the A1 A1 seen across it at the end is not a space.
+        {"x\xB1\xA1\xA1", "x\xB1\xA1\xA1"},
+        {"\xA1\xA1\xA1", "\xA1"},
+        {"\ta\t", "\ta\t"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TrimSpaces(c.text), c.expected) << c.text;
+}
+
+TEST(BytesToText, StopsAtTheFirstZeroByte) {
+    EXPECT_EQ(BytesToText(std::string("ab\0cd", 5)), "ab");
+    EXPECT_EQ(BytesToText(std::string("\0", 1)), "");
+    EXPECT_EQ(BytesToText("abc"), "abc");
+}
+
+TEST(ReadNumber, ReadsTheLongestDecimalPrefixAsAtof) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::string text;
+        double expected;
+    } cases[] = {
+        {"12", 12},
+        {"  -3.5e2x", -350},
+        {"+7", 7},
+        {"1e", 1},
+        {"1e+", 1},
+        {"2E-1", 0.2},
+        {".5", 0.5},
+        {"5.", 5},
+        {".", 0},
+        {"-", 0},
+        {"", 0},
+        {"abc", 0},
+        {"0x10", 0},
+        {"inf", 0},
+        {"nan", 0},
+        {"1,5", 1},
+        {"\t\n\v\f\r 4", 4},
+        {"00:01.00", 0},
+        {"1e999", inf},
+        {"-1e999", -inf},
+        {"1e-999", 0},
+        {"\xA3\xB1\xA3\xB2", 12},                    // full-width 12
+        {"\xA3\xAD\xA3\xB5\xA3\xAE\xA3\xB5", -5.5},  // full-width -5.5
+        {"\xA1\xA1"
+         "3",
+         3},                                // full-width space
+        {"\xA3\xB1\xA3\xE5\xA3\xB2", 100},  // full-width 1e2
+        {kZhong + "1", 0},
+        {"7" + kZhong, 7},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.expected) << c.text;
+}
+
+TEST(ToInt32, TruncatesAndSaturates) {
+    const std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t min = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::string text;
+        std::int32_t expected;
+    } cases[] = {
+        {"2.9", 2},          {"-2.9", -2},        {"1e99", max},          {"-1e99", min},
+        {"2147483647", max}, {"2147483648", max}, {"-2147483648", min},   {"-2147483649", min},
+        {"1e999", max},      {"nothing", 0},      {"16777215", 16777215},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadInt32(c.text), c.expected) << c.text;
+    EXPECT_EQ(ToInt32(std::nan("")), 0);
+}
+
+TEST(Conversion, RoundTripsEveryCharacter) {
+    const std::string utf8 =
+        "\xE4\xB8\xAD\xE6\x96\x87 ab \xF0\xA0\x80\x80 \xC3\xA9";  // 中文 ab 𠀀 é
+    const LocalText local = Utf8ToLocal(utf8);
+    EXPECT_EQ(local, kZhong + "\xCE\xC4 ab " + kFour + " \xA8\xA6");
+    EXPECT_EQ(LocalToUtf8(local), utf8);
+    const std::u16string utf16 = LocalToUtf16(local);
+    EXPECT_EQ(utf16, u"中文 ab \U00020000 é");
+    EXPECT_EQ(Utf16ToLocal(utf16), local);
+}
+
+TEST(Conversion, ReplacesIllFormedInput) {
+    EXPECT_EQ(Utf8ToLocal("a\xFF"
+                          "b"),
+              "a?b");
+    EXPECT_EQ(Utf8ToLocal("a\xE4\xB8"), "a?");  // cut short at the end
+    EXPECT_EQ(LocalToUtf8("a\xD6"), "a?");      // a lead byte alone at the end
+    EXPECT_EQ(Utf16ToLocal(std::u16string(1, char16_t(0xD800)) + u"x"), "?x");
+    EXPECT_EQ(LocalToUtf8(""), "");
+}
+
+}  // namespace
+}  // namespace tavimo
