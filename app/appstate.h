@@ -1,0 +1,21 @@
+#pragma once
+
+// The program's process-wide state, in one object that the windows are given, so that a test
+// can make a fresh one.
+
+#include "common/programfiles.h"
+#include "common/sharedstate.h"
+#include "playlist/playlist.h"
+
+namespace tavimo {
+
+struct AppState {
+    ProgramFiles files;
+    Playlist playlist;
+    Settings settings;
+    DockState dock;
+    // Set only while the program itself moves the progress bar, so that the move does not seek.
+    bool seekGuard = false;
+};
+
+}  // namespace tavimo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/appstate.h"
+#include "app/mainwindow.h"
+#include "app/media/mediaplayer.h"
+#include "common/dialogs.h"
+
+namespace tavimo {
+
+// The player: its state, components and windows, wired together. Tests make one with a fake
+// media component, scripted dialogs and a temporary program directory.
+class Player {
+  public:
+    Player(AppState& state, MediaPlayer& media, Dialogs& dialogs);
+    ~Player();
+
+    // Shows the main window centred and runs its start-up steps in order; `args` are the
+    // command-line arguments as local text.
+    void Start(const std::vector<LocalText>& args);
+
+    MainWindow& Main() { return *main_; }
+
+  private:
+    AppState& state_;
+    MediaPlayer& media_;
+    Dialogs& dialogs_;
+    std::unique_ptr<MainWindow> main_;
+};
+
+}  // namespace tavimo
