@@ -1,6 +1,9 @@
 #include "app/mainwindow.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 
 #include "app/fonts.h"
@@ -128,6 +131,19 @@ void MainWindow::RowRemoved(int row) {
 
 void MainWindow::RowsCleared() {
     songList->clear();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    if (!paths.isEmpty()) emit filesDropped(paths);
 }
 
 }  // namespace tavimo
