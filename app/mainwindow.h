@@ -17,7 +17,7 @@ namespace tavimo {
 // behind the controls lives in the classes that the player connects to them.
 class MainWindow : public SkinnedWindow, public PlaylistView {
     Q_OBJECT
-  public:
+public:
     static constexpr int kWidth = 297;
     static constexpr int kHeight = 391;
 
@@ -61,7 +61,15 @@ class MainWindow : public SkinnedWindow, public PlaylistView {
     QMenu* modeMenu;  // 模式: 单曲循环, 列表循环, 顺序播放, 随机播放
     QAction* modeActions[4];
 
-  private:
+signals:
+    // Local files dropped on the window, in the order given (non-local URLs are left out).
+    void filesDropped(const QStringList& paths);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
     AppState& state_;
 };
 

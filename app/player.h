@@ -13,7 +13,7 @@ namespace tavimo {
 // The player: its state, components and windows, wired together. Tests make one with a fake
 // media component, scripted dialogs and a temporary program directory.
 class Player {
-  public:
+public:
     Player(AppState& state, MediaPlayer& media, Dialogs& dialogs);
     ~Player();
 
@@ -23,7 +23,7 @@ class Player {
 
     MainWindow& Main() { return *main_; }
 
-  private:
+private:
     AppState& state_;
     MediaPlayer& media_;
     Dialogs& dialogs_;

@@ -16,7 +16,7 @@ enum MessageFlags : int { kMbOk = 0, kMbYesNo = 4, kMbWarning = 48 };
 enum MessageAnswer : int { kAnswerOk = 1, kAnswerYes = 6, kAnswerNo = 7 };
 
 class Dialogs {
-  public:
+public:
     virtual ~Dialogs() = default;
 
     // A message box; an empty title shows as "信息：". Returns the answer.
@@ -33,7 +33,7 @@ class Dialogs {
     // Colour picker starting at `colour` (0x00BBGGRR); true with the new colour when chosen.
     virtual bool ChooseColor(std::int32_t& colour) = 0;
 
-  protected:
+protected:
     virtual int ShowMessage(const LocalText& text, const LocalText& title, int flags) = 0;
 };
 

@@ -12,7 +12,7 @@ namespace tavimo {
 
 // What mirrors the playlist: one row per song, the row text being the song's file name.
 class PlaylistView {
-  public:
+public:
     virtual ~PlaylistView() = default;
     virtual void RowAppended(const LocalText& text) = 0;
     virtual void RowRemoved(int row) = 0;  // 0-based
@@ -23,7 +23,7 @@ class PlaylistView {
 inline const LocalText kNoLyricLink = " ";
 
 class Playlist {
-  public:
+public:
     // The view must outlive its use; nullptr detaches.
     void SetView(PlaylistView* view) { view_ = view; }
 
@@ -49,7 +49,7 @@ class Playlist {
     // The row text of a path: the piece after the last "/".
     static LocalText RowText(const LocalText& path);
 
-  private:
+private:
     std::vector<LocalText> songPaths_;
     std::vector<LocalText> lyricLinks_;
     int currentIndex_ = 0;

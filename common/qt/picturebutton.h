@@ -8,7 +8,7 @@ namespace tavimo {
 // A button drawn from three pictures: normal, pointer over it, pressed. No text.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
-  public:
+public:
     PictureButton(const QPixmap& normal, const QPixmap& hover, const QPixmap& pressed,
                   QWidget* parent);
 
@@ -16,12 +16,12 @@ class PictureButton : public QAbstractButton {
     // The picture shown now: 0 normal, 1 hover, 2 pressed.
     int Face() const;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
-  private:
+private:
     QPixmap normal_, hover_, pressed_;
     bool hovered_ = false;
 };

@@ -8,7 +8,7 @@ namespace tavimo {
 
 // The real dialogs, shown modally over `parent`.
 class QtDialogs final : public Dialogs {
-  public:
+public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
 
@@ -20,10 +20,10 @@ class QtDialogs final : public Dialogs {
     // "desc|pattern;pattern" in Qt's "desc (pattern pattern)" form.
     static LocalText QtFilter(const LocalText& filter);
 
-  protected:
+protected:
     int ShowMessage(const LocalText& text, const LocalText& title, int flags) override;
 
-  private:
+private:
     QWidget* parent_;
 };
 

@@ -9,17 +9,17 @@ namespace tavimo {
 // corner over the system's face colour.
 class SkinnedWindow : public QWidget {
     Q_OBJECT
-  public:
+public:
     SkinnedWindow(int width, int height, QWidget* parent = nullptr);
 
     // A null picture shows the plain face colour.
     void SetBackground(const QPixmap& picture);
     const QPixmap& Background() const { return background_; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     QPixmap background_;
 };
 

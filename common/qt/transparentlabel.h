@@ -7,13 +7,13 @@ namespace tavimo {
 // Text drawn straight over the window's background; reports left-button presses.
 class TransparentLabel : public QLabel {
     Q_OBJECT
-  public:
+public:
     TransparentLabel(const QString& text, QWidget* parent);
 
-  signals:
+signals:
     void pressed();
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 

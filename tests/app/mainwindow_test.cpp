@@ -21,7 +21,7 @@ namespace {
 
 // Does nothing: the start-up alone must not touch the media component.
 class IdleMedia : public MediaPlayer {
-  public:
+public:
     bool Open(const LocalText&) override { return ++calls, false; }
     void Play(std::int32_t) override { ++calls; }
     void Pause() override { ++calls; }
@@ -34,7 +34,7 @@ class IdleMedia : public MediaPlayer {
 };
 
 class MainWindowTest : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() { InstallFontSubstitutes(); }
     MainWindowTest() { state.files.dir = FromQString(dir.path()); }
 

@@ -13,7 +13,7 @@ namespace tavimo {
 namespace {
 
 class FilesTest : public ::testing::Test {
-  protected:
+protected:
     std::string Path(const std::string& name) const {
         return dir_.path().toStdString() + "/" + name;
     }

@@ -7,7 +7,7 @@ namespace {
 
 // Records the rows as a list box would hold them.
 class RowsView : public PlaylistView {
-  public:
+public:
     void RowAppended(const LocalText& text) override { rows.push_back(text); }
     void RowRemoved(int row) override { rows.erase(rows.begin() + row); }
     void RowsCleared() override { rows.clear(); }
@@ -15,7 +15,7 @@ class RowsView : public PlaylistView {
 };
 
 class PlaylistTest : public ::testing::Test {
-  protected:
+protected:
     PlaylistTest() { list.SetView(&view); }
     void ExpectInvariants() const {
         ASSERT_EQ(list.SongPaths().size(), list.LyricLinks().size());

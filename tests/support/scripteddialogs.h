@@ -12,7 +12,7 @@
 namespace tavimo {
 
 class ScriptedDialogs : public Dialogs {
-  public:
+public:
     struct Shown {
         LocalText text, title;
         int flags;
@@ -48,7 +48,7 @@ class ScriptedDialogs : public Dialogs {
     std::deque<LocalText> folderAnswers;
     std::deque<std::int32_t> colorAnswers;
 
-  protected:
+protected:
     int ShowMessage(const LocalText& text, const LocalText& title, int flags) override {
         messages.push_back({text, title, flags});
         if (!messageAnswers.empty()) {
