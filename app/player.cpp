@@ -1,17 +1,18 @@
 #include "app/player.h"
 
-#include <QCoreApplication>
-
 #include "common/files.h"
 #include "skin/skinpicture.h"
 
 namespace tavimo {
 
 Player::Player(AppState& state, MediaPlayer& media, Dialogs& dialogs)
-    : state_(state), media_(media), dialogs_(dialogs), main_(std::make_unique<MainWindow>(state)) {
-    QObject::connect(main_->closeButton, &QAbstractButton::clicked, QCoreApplication::instance(),
-                     &QCoreApplication::quit);
-}
+    : state_(state),
+      media_(media),
+      dialogs_(dialogs),
+      main_(std::make_unique<MainWindow>(state)),
+      playback_(new PlaybackControl(state, *main_, media, dialogs)),
+      timer_(new PlaybackTimer(state, *main_, media, *playback_)),
+      chrome_(new WindowChrome(*main_, media)) {}
 
 Player::~Player() = default;
 

@@ -6,6 +6,9 @@
 #include "app/appstate.h"
 #include "app/mainwindow.h"
 #include "app/media/mediaplayer.h"
+#include "app/playbackcontrol.h"
+#include "app/playbacktimer.h"
+#include "app/windowchrome.h"
 #include "common/dialogs.h"
 
 namespace tavimo {
@@ -22,12 +25,19 @@ public:
     void Start(const std::vector<LocalText>& args);
 
     MainWindow& Main() { return *main_; }
+    PlaybackControl& Playback() { return *playback_; }
+    PlaybackTimer& Timer() { return *timer_; }
+    WindowChrome& Chrome() { return *chrome_; }
 
 private:
     AppState& state_;
     MediaPlayer& media_;
     Dialogs& dialogs_;
     std::unique_ptr<MainWindow> main_;
+    // Owned by the main window (QObject children).
+    PlaybackControl* playback_;
+    PlaybackTimer* timer_;
+    WindowChrome* chrome_;
 };
 
 }  // namespace tavimo
