@@ -1,13 +1,3 @@
 #pragma once
-
-#include <QFont>
-
-namespace tavimo {
-
-// Makes the layout's font names (宋体, SimSun) resolve to the installed Song-style CJK font.
-void InstallFontSubstitutes();
-
-// The Song-style font at a character height in pixels.
-QFont SongFont(int pixels);
-
-}  // namespace tavimo
+// Moved to common/qt/fonts.h; kept while code written against the old place is updated.
+#include "common/qt/fonts.h"

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app/fonts.h"
+#include "common/qt/fonts.h"
 #include "app/player.h"
 #include "common/qt/qtdialogs.h"
 

@@ -6,13 +6,8 @@
 #include <QMimeData>
 #include <QScreen>
 
-#include "app/fonts.h"
+#include "common/qt/fonts.h"
 #include "common/qt/qtext.h"
-
-// The pictures live in a static library, whose resources must be registered by hand.
-static void InitAssets() {
-    Q_INIT_RESOURCE(assets);
-}
 
 namespace tavimo {
 

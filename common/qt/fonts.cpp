@@ -1,6 +1,8 @@
-#include "app/fonts.h"
+#include "common/qt/fonts.h"
 
 #include "common/qt/qtext.h"
+
+static void InitAssetsResource() { Q_INIT_RESOURCE(assets); }
 
 namespace tavimo {
 
@@ -16,5 +18,7 @@ QFont SongFont(int pixels) {
     font.setWeight(QFont::Normal);
     return font;
 }
+
+void InitAssets() { InitAssetsResource(); }
 
 }  // namespace tavimo
