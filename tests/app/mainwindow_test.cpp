@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
-#include "app/fonts.h"
+#include "common/qt/fonts.h"
 #include "app/media/mediaplayer.h"
 #include "app/player.h"
 #include "common/qt/qtext.h"

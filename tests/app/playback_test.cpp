@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "app/fonts.h"
+#include "common/qt/fonts.h"
 #include "app/player.h"
 #include "common/qt/qtext.h"
 #include "tests/support/fakemediaplayer.h"
