@@ -1,8 +1,14 @@
 #include "lyrics/lrcparser.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace tavimo {
 
@@ -10,6 +16,32 @@ namespace {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The usual tag, "mm:ss" or "mm:ss.xx" in ASCII digits, read in one pass; it gives what the
+// general reading below gives, only sooner.
+bool ReadPlainTag(std::string_view tag, std::int32_t& ms) {
+    std::size_t p = 0;
+    std::uint64_t minutes = 0;
+    for (; p < tag.size() && IsDigit(tag[p]); ++p) minutes = minutes * 10 + (tag[p] - '0');
+    if (p == 0 || p > 9 || p >= tag.size() || tag[p] != ':') return false;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    for (++p; p < tag.size() && IsDigit(tag[p]); ++p, ++digits)
+        mantissa = mantissa * 10 + (tag[p] - '0');
+    if (p < tag.size() && tag[p] == '.') {
+        for (++p; p < tag.size() && IsDigit(tag[p]); ++p, ++digits, ++fraction)
+            mantissa = mantissa * 10 + (tag[p] - '0');
+    }
+    if (p != tag.size() || digits == 0 || digits > 15) return false;
+    double seconds = static_cast<double>(mantissa);
+    if (fraction > 0) seconds /= kPow10[fraction];
+    ms = ToInt32(static_cast<double>(minutes) * 60000.0 + seconds * 1000.0);
+    return true;
 }
 
 // The number at the head of s exactly as ReadNumber reads it. The plain forms that tags hold
@@ -43,7 +75,8 @@ double TagNumber(std::string_view s) {
     if (digits > 15 || !ends) return ReadNumber(s);
     // Both operands are exact, so the one rounding of the division gives the correctly rounded
     // value of the decimal, which is what strtod returns.
-    const double value = static_cast<double>(mantissa) / kPow10[fraction];
+    double value = static_cast<double>(mantissa);
+    if (fraction > 0) value /= kPow10[fraction];
     return negative ? -value : value;
 }
 
@@ -83,14 +116,181 @@ private:
     std::vector<std::int32_t> tree_;
 };
 
+// ASCII bytes that mean nothing to the line scan.
+constexpr auto kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0; b < 0x80; ++b) plain[b] = b != '[' && b != ']' && b != '\r';
+    return plain;
+}();
+
+// Sorts keys by their high half, keeping equal ones in the order they come (their low halves
+// rise already): byte passes of a radix sort, skipping a byte that every key shares.
+void SortKeys(std::vector<std::uint64_t>& keys) {
+    if (keys.size() < 256) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::vector<std::uint64_t> buffer(keys.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::size_t start[256] = {};
+        for (const std::uint64_t key : keys) ++start[key >> shift & 0xFF];
+        if (start[keys[0] >> shift & 0xFF] == keys.size()) continue;
+        std::size_t sum = 0;
+        for (std::size_t& s : start) sum += std::exchange(s, sum);
+        for (const std::uint64_t key : keys) buffer[start[key >> shift & 0xFF]++] = key;
+        keys.swap(buffer);
+    }
+}
+
+// Marked positions counted below a given one. With few queries a bitmap is cheaper (marking is
+// one store, counting a pass over n / 64 block counts); with many, a Fenwick tree bounds both.
+class PositionCounter {
+public:
+    void Reset(std::size_t n, std::size_t queries) {
+        useTree_ = queries > 64 && queries * (n / 64 + 1) > 16 * n;
+        if (useTree_) {
+            tree_.Reset(n, false);
+        } else {
+            bits_.assign(n / 64 + 1, 0);
+            blockCounts_.assign(n / 64 + 1, 0);
+        }
+    }
+    void Add(std::size_t pos) {
+        if (useTree_) {
+            tree_.Add(pos, 1);
+        } else {
+            bits_[pos / 64] |= std::uint64_t{1} << (pos % 64);
+            ++blockCounts_[pos / 64];
+        }
+    }
+    std::int32_t Prefix(std::size_t end) const {
+        if (useTree_) return tree_.Prefix(end);
+        std::int32_t sum = 0;
+        for (std::size_t b = 0; b < end / 64; ++b) sum += blockCounts_[b];
+        const std::uint64_t below = (std::uint64_t{1} << (end % 64)) - 1;
+        return sum + __builtin_popcountll(bits_[end / 64] & below);
+    }
+
+private:
+    bool useTree_ = false;
+    Fenwick tree_;
+    std::vector<std::uint64_t> bits_;
+    std::vector<std::int32_t> blockCounts_;
+};
+
+// The first byte at or after i that the line scan must look at: "[", "]", CR, or a byte of
+// 0x80 or above (which may start a character of several bytes).
+std::size_t NextSpecial(std::string_view text, std::size_t i) {
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi8('['), close = _mm_set1_epi8(']'), cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, cr), v));  // v: its own top bit marks 0x80 and up
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    while (i < text.size() && kPlainByte[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+}
+
+// CharLength without a call for the common ASCII byte.
+inline std::size_t Step(std::string_view text, std::size_t i) {
+    return static_cast<unsigned char>(text[i]) < 0x80 ? 1 : CharLength(text, i);
+}
+
+// Only a text that starts or ends with a byte of a space (0x20, or A1 of A1 A1) can lose
+// anything to trimming; most lyric lines do not.
+LyricTables::TextId AddTrimmedText(LyricTables& tables, std::string_view text) {
+    auto spaceByte = [](char c) { return c == ' ' || static_cast<unsigned char>(c) == 0xA1; };
+    if (text.empty() || (!spaceByte(text.front()) && !spaceByte(text.back()))) {
+        return tables.AddText(text);
+    }
+    return tables.AddText(TrimSpaces(text));
+}
+
+// The exchange sort (for each i, swap in every later entry smaller than entry i) leaves the
+// entries of one time x in this order: scan the input; an entry of time x joins the tail of a
+// queue, an entry of a smaller time moves the queue's head to its tail, larger times do nothing.
+// Each group of equal times is replayed from that description: a Fenwick tree over input
+// positions counts the smaller entries between two equal ones (the rotations), and the queue is
+// unwound from its end, each entry taking its final slot by rank among the slots still free.
+std::vector<std::uint32_t> EntryOrder(const std::vector<std::int32_t>& times) {
+    const std::size_t n = times.size();
+    // (time, position) as one key: the time biased to unsigned in the high half. A position
+    // always fits in 32 bits: each entry stands for at least one byte of text and 16 of memory.
+    std::vector<std::uint64_t> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto biased = static_cast<std::uint32_t>(times[i]) ^ 0x80000000u;
+        keys[i] = static_cast<std::uint64_t>(biased) << 32 | i;
+    }
+    SortKeys(keys);
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(keys[i]);
+
+    // Rotations need counts only for entries that share their time with another.
+    auto sameTime = [&](std::size_t a, std::size_t b) { return keys[a] >> 32 == keys[b] >> 32; };
+    std::size_t queries = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if ((i > 0 && sameTime(i, i - 1)) || (i + 1 < n && sameTime(i, i + 1))) ++queries;
+    }
+    PositionCounter smaller;  // positions of the entries of smaller times
+    bool smallerReady = false;
+    std::size_t counted = 0;  // order[0, counted) are in `smaller`
+    Fenwick freeSlots;
+    std::vector<std::size_t> rotations;
+    std::vector<std::uint32_t> placed;
+    for (std::size_t g = 0; g < n;) {
+        std::size_t e = g + 1;
+        while (e < n && keys[e] >> 32 == keys[g] >> 32) ++e;
+        const std::size_t k = e - g;
+        if (k == 1 || g == 0) {  // one entry, or nothing smaller to rotate the queue
+            g = e;
+            continue;
+        }
+        if (!smallerReady) smaller.Reset(n, queries);
+        smallerReady = true;
+        for (; counted < g; ++counted) smaller.Add(order[counted]);
+        rotations.resize(k);
+        for (std::size_t j = 0; j < k; ++j) {
+            const std::int32_t upTo =
+                j + 1 < k ? smaller.Prefix(order[g + j + 1]) : static_cast<std::int32_t>(g);
+            rotations[j] = static_cast<std::size_t>(upTo - smaller.Prefix(order[g + j] + 1));
+        }
+        bool rotated = false;
+        for (std::size_t j = 0; j < k; ++j) rotated = rotated || rotations[j] % (j + 1) != 0;
+        if (rotated) {
+            // Unwind: before the last rotations the queue's tail held the entry that joined
+            // last. `start` maps queue places to free slots: place p is free slot start + p.
+            placed.assign(order.begin() + g, order.begin() + e);
+            freeSlots.Reset(k, true);
+            std::size_t start = 0;
+            for (std::size_t size = k; size >= 1; --size) {
+                const std::size_t tail = size - 1 - rotations[size - 1] % size;
+                const std::size_t rank = (start + tail) % size;
+                const std::size_t slot = freeSlots.Select(static_cast<std::int32_t>(rank));
+                order[g + slot] = placed[size - 1];
+                freeSlots.Add(slot, -1);
+                start = size > 1 ? rank % (size - 1) : 0;
+            }
+        }
+        g = e;
+    }
+    return order;
+}
+
 }  // namespace
 
 std::int32_t ParseTimeTag(std::string_view tag) {
+    std::int32_t plain;
+    if (ReadPlainTag(tag, plain)) return plain;
     // Colons that a split would find (on character boundaries); "12:" and "1:2:" lose their
     // empty last piece like every split does.
     std::size_t colon[2] = {std::string_view::npos, std::string_view::npos};
     int colons = 0;
-    for (std::size_t i = 0; i < tag.size() && colons <= 2; i += CharLength(tag, i)) {
+    for (std::size_t i = 0; i < tag.size() && colons <= 2; i += Step(tag, i)) {
         if (tag[i] == ':') {
             if (colons < 2) colon[colons] = i;
             ++colons;
@@ -112,20 +312,31 @@ std::int32_t ParseTimeTag(std::string_view tag) {
 LyricTables ParseLyricText(std::string_view text) {
     // One pass does what joining "][" into "]", turning every other "[" into a line break and
     // splitting at CR LF and then at "]" would do, without building the intermediate texts.
-    std::vector<LocalText> texts;
-    std::vector<TagEntry> entries;
+    // Line texts go straight into the tables; the entries follow once they are ordered.
+    LyricTables tables;
+    std::vector<std::int32_t> times;  // of the entries, in file order
+    std::vector<LyricTables::TextId> textIds;
+    const auto closes = static_cast<std::size_t>(std::count(text.begin(), text.end(), ']'));
+    times.reserve(closes);
+    textIds.reserve(closes);
+    std::size_t texts = 0;
     std::size_t pieceStart = 0;
     bool tagged = false;
     auto endLine = [&](std::size_t end) {
-        if (tagged) texts.push_back(TrimSpaces(text.substr(pieceStart, end - pieceStart)));
+        if (tagged) {
+            AddTrimmedText(tables, text.substr(pieceStart, end - pieceStart));
+            ++texts;
+        }
         tagged = false;
     };
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {
+        i = NextSpecial(text, i);
+        if (i == n) break;
         const char c = text[i];
         if (c == ']') {
-            entries.push_back(
-                {ParseTimeTag(text.substr(pieceStart, i - pieceStart)), texts.size()});
+            times.push_back(ParseTimeTag(text.substr(pieceStart, i - pieceStart)));
+            textIds.push_back(texts);
             tagged = true;
             i += i + 1 < n && text[i + 1] == '[' ? 2 : 1;
             pieceStart = i;
@@ -136,75 +347,25 @@ LyricTables ParseLyricText(std::string_view text) {
             endLine(i);
             pieceStart = i += 2;
         } else {
-            i += CharLength(text, i);
+            i += Step(text, i);
         }
     }
     endLine(n);
-    return SortLyricEntries(entries, texts);
+
+    tables.Reserve(times.size());
+    for (const std::uint32_t p : EntryOrder(times)) tables.AddEntry(times[p], textIds[p]);
+    return tables;
 }
 
-// The exchange sort (for each i, swap in every later entry smaller than entry i) leaves the
-// entries of one time x in this order: scan the input; an entry of time x joins the tail of a
-// queue, an entry of a smaller time moves the queue's head to its tail, larger times do nothing.
-// Each group is replayed from that description: a Fenwick tree over input positions counts the
-// smaller entries between two equal ones (the rotations), and the queue is unwound from its end,
-// each entry taking its final slot by rank among the slots still free.
 LyricTables SortLyricEntries(const std::vector<TagEntry>& entries,
                              const std::vector<LocalText>& texts) {
-    const std::size_t n = entries.size();
     LyricTables tables;
-    tables.Reserve(n);
-    if (n == 0) return tables;
-
-    // (time, position) as one key: the time biased to unsigned in the high half.
-    std::vector<std::uint64_t> keys(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto biased = static_cast<std::uint32_t>(entries[i].timeMs) ^ 0x80000000u;
-        keys[i] = static_cast<std::uint64_t>(biased) << 32 | i;
-    }
-    std::sort(keys.begin(), keys.end());
-
-    Fenwick smaller;  // positions of the entries already placed, all of smaller times
-    smaller.Reset(n, false);
-    Fenwick freeSlots;
-    std::vector<std::size_t> positions, rotations, placed;
-    std::int32_t placedCount = 0;
-    for (std::size_t g = 0; g < n;) {
-        std::size_t e = g + 1;
-        while (e < n && keys[e] >> 32 == keys[g] >> 32) ++e;
-        const std::size_t k = e - g;
-        positions.resize(k);
-        for (std::size_t j = 0; j < k; ++j) positions[j] = keys[g + j] & 0xFFFFFFFFu;
-
-        rotations.resize(k);
-        bool rotated = false;
-        for (std::size_t j = 0; j < k; ++j) {
-            const std::int32_t upTo = j + 1 < k ? smaller.Prefix(positions[j + 1]) : placedCount;
-            rotations[j] = static_cast<std::size_t>(upTo - smaller.Prefix(positions[j] + 1));
-            rotated = rotated || (rotations[j] % (j + 1)) != 0;
-        }
-
-        placed = positions;
-        if (rotated) {
-            // Unwind: before the last rotations the queue's tail held the entry that joined
-            // last. `start` maps queue places to free slots: place p is free slot start + p.
-            freeSlots.Reset(k, true);
-            std::size_t start = 0;
-            for (std::size_t size = k; size >= 1; --size) {
-                const std::size_t tail = size - 1 - rotations[size - 1] % size;
-                const std::size_t rank = (start + tail) % size;
-                const std::size_t slot = freeSlots.Select(static_cast<std::int32_t>(rank));
-                placed[slot] = positions[size - 1];
-                freeSlots.Add(slot, -1);
-                start = size > 1 ? rank % (size - 1) : 0;
-            }
-        }
-        for (const std::size_t p : placed) {
-            tables.Append(entries[p].timeMs, texts[entries[p].textIndex]);
-        }
-        for (const std::size_t p : positions) smaller.Add(p, 1);
-        placedCount += static_cast<std::int32_t>(k);
-        g = e;
+    for (const LocalText& text : texts) tables.AddText(text);
+    std::vector<std::int32_t> times;
+    for (const TagEntry& entry : entries) times.push_back(entry.timeMs);
+    tables.Reserve(entries.size());
+    for (const std::uint32_t p : EntryOrder(times)) {
+        tables.AddEntry(entries[p].timeMs, entries[p].textIndex);
     }
     return tables;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 // The lyric tables: entry k has the start time LyricTimes()[k] (milliseconds, ascending) and the
-// text LyricTexts()[k] (local text). Indexes here are 0-based.
+// text LyricText(k) (local text). Indexes here are 0-based. The texts live in one buffer, so
+// that building the tables of a long file costs no allocation per line.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/localtext.h"
@@ -15,29 +18,52 @@ namespace tavimo {
 
 class LyricTables {
 public:
-    // Appending both at once is what keeps the two tables of equal length.
-    void Append(std::int32_t timeMs, LocalText text) {
-        times_.push_back(timeMs);
-        texts_.push_back(std::move(text));
+    using TextId = std::size_t;
+
+    // Stores a text that entries can then share (a line with several tags is stored once).
+    TextId AddText(std::string_view text) {
+        textSpans_.push_back({chars_.size(), text.size()});
+        chars_.append(text);
+        return textSpans_.size() - 1;
     }
-    void Reserve(std::size_t n) {
-        times_.reserve(n);
-        texts_.reserve(n);
+    // Appending the time and the text together is what keeps the two tables of equal length.
+    void AddEntry(std::int32_t timeMs, TextId text) {
+        times_.push_back(timeMs);
+        entryTexts_.push_back(text);
+    }
+    void Append(std::int32_t timeMs, std::string_view text) { AddEntry(timeMs, AddText(text)); }
+    void Reserve(std::size_t entries) {
+        times_.reserve(entries);
+        entryTexts_.reserve(entries);
     }
 
     const std::vector<std::int32_t>& LyricTimes() const { return times_; }
-    const std::vector<LocalText>& LyricTexts() const { return texts_; }
+    // The text of entry k (0-based); valid as long as the tables live.
+    std::string_view LyricText(std::size_t k) const {
+        const Span span = textSpans_[entryTexts_[k]];
+        return std::string_view(chars_).substr(span.offset, span.length);
+    }
     std::size_t Count() const { return times_.size(); }
     bool Empty() const { return times_.empty(); }
 
     friend bool operator==(const LyricTables& a, const LyricTables& b) {
-        return a.times_ == b.times_ && a.texts_ == b.texts_;
+        if (a.times_ != b.times_) return false;
+        for (std::size_t k = 0; k < a.Count(); ++k) {
+            if (a.LyricText(k) != b.LyricText(k)) return false;
+        }
+        return true;
     }
     friend bool operator!=(const LyricTables& a, const LyricTables& b) { return !(a == b); }
 
 private:
+    struct Span {
+        std::size_t offset;
+        std::size_t length;
+    };
     std::vector<std::int32_t> times_;
-    std::vector<LocalText> texts_;
+    std::vector<TextId> entryTexts_;  // parallel to times_
+    std::vector<Span> textSpans_;     // into chars_
+    std::string chars_;               // every stored text, one after the other
 };
 
 // The tables shared between the thread that loads a lyric file and the lyrics view. A loader

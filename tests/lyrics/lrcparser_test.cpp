@@ -19,7 +19,7 @@ using Entries = std::vector<std::pair<std::int32_t, LocalText>>;
 Entries EntriesOf(const LyricTables& tables) {
     Entries out;
     for (std::size_t k = 0; k < tables.Count(); ++k)
-        out.emplace_back(tables.LyricTimes()[k], tables.LyricTexts()[k]);
+        out.emplace_back(tables.LyricTimes()[k], LocalText(tables.LyricText(k)));
     return out;
 }
 

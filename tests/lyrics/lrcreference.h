@@ -26,12 +26,14 @@ inline std::int32_t ParseTimeTag(const LocalText& tag) {
 inline LyricTables SortLyricEntries(std::vector<TagEntry> entries,
                                     const std::vector<LocalText>& texts) {
     LyricTables tables;
+    std::vector<LyricTables::TextId> ids;
+    for (const LocalText& text : texts) ids.push_back(tables.AddText(text));
     const std::size_t n = entries.size();
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + 1; j < n; ++j) {
             if (entries[j].timeMs < entries[i].timeMs) std::swap(entries[i], entries[j]);
         }
-        tables.Append(entries[i].timeMs, texts[entries[i].textIndex]);
+        tables.AddEntry(entries[i].timeMs, ids[entries[i].textIndex]);
     }
     return tables;
 }

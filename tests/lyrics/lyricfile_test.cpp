@@ -56,9 +56,9 @@ TEST_F(LyricFileTest, ReadsEveryEncoding) {
         const auto tables = store_.Snapshot();
         ASSERT_EQ(tables->Count(), 2u) << f.name;
         EXPECT_EQ(tables->LyricTimes()[0], 1000) << f.name;
-        EXPECT_EQ(tables->LyricTexts()[0], expectedText) << f.name;
+        EXPECT_EQ(tables->LyricText(0), expectedText) << f.name;
         EXPECT_EQ(tables->LyricTimes()[1], 2000) << f.name;
-        EXPECT_EQ(tables->LyricTexts()[1], "B") << f.name;
+        EXPECT_EQ(tables->LyricText(1), "B") << f.name;
     }
 }
 
@@ -118,7 +118,7 @@ TEST(LyricStoreTest, ReadersSeeWholeTablesOnly) {
         for (std::size_t k = 0; k < tables->Count(); ++k) {
             const std::int32_t v = tables->LyricTimes()[k];
             ASSERT_EQ(static_cast<std::int32_t>(tables->Count()), v % 50);
-            ASSERT_EQ(tables->LyricTexts()[k], std::to_string(v));
+            ASSERT_EQ(tables->LyricText(k), std::to_string(v));
         }
         ++seen;
     }

@@ -9,7 +9,7 @@ namespace tavimo {
 namespace {
 
 // The text as UTF-8 with the characters that would break the line format escaped.
-std::string EscapedUtf8(const LocalText& text) {
+std::string EscapedUtf8(std::string_view text) {
     std::string out;
     for (const char c : LocalToUtf8(text)) {
         switch (c) {
@@ -45,7 +45,7 @@ int ProbeLyrics(int argc, char** argv) {
     const auto tables = store.Snapshot();
     for (std::size_t k = 0; k < tables->Count(); ++k) {
         const std::string line = std::to_string(tables->LyricTimes()[k]) + "\t" +
-                                 EscapedUtf8(tables->LyricTexts()[k]) + "\n";
+                                 EscapedUtf8(tables->LyricText(k)) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
