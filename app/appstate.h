@@ -5,6 +5,7 @@
 
 #include "common/programfiles.h"
 #include "common/sharedstate.h"
+#include "lyrics/lyrictables.h"
 #include "playlist/playlist.h"
 
 namespace tavimo {
@@ -14,6 +15,7 @@ struct AppState {
     Playlist playlist;
     Settings settings;
     DockState dock;
+    LyricStore lyrics;
     // Set only while the program itself moves the progress bar, so that the move does not seek.
     bool seekGuard = false;
 };

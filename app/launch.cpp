@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "common/qt/fonts.h"
 #include "app/player.h"
+#include "common/qt/fonts.h"
 #include "common/qt/qtdialogs.h"
 
 namespace tavimo {

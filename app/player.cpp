@@ -12,7 +12,14 @@ Player::Player(AppState& state, MediaPlayer& media, Dialogs& dialogs)
       main_(std::make_unique<MainWindow>(state)),
       playback_(new PlaybackControl(state, *main_, media, dialogs)),
       timer_(new PlaybackTimer(state, *main_, media, *playback_)),
-      chrome_(new WindowChrome(*main_, media)) {}
+      chrome_(new WindowChrome(*main_, media)),
+      lyrics_(new LyricsController(
+          {*main_, state.playlist, state.settings, state.dock, state.lyrics, media, dialogs})) {
+    playback_->SetSongStartedHandler([this] { lyrics_->StartSearch(); });
+    timer_->SetSongEndedHandler([this] { lyrics_->StopViewTimer(); });
+    QObject::connect(main_->lyricsLabel, &TransparentLabel::pressed, lyrics_,
+                     &LyricsController::Toggle);
+}
 
 Player::~Player() = default;
 
@@ -28,11 +35,16 @@ void Player::Start(const std::vector<LocalText>& args) {
         main.SetBackground(LoadSkinPicture(skin));
     }
 
-    // Then: the settings, the playlist file, the lyrics window docked 5 pixels to the right,
-    // and the command-line songs, in that order.
-    (void)args;
+    // Then: the settings and the playlist file.
 
     main.show();
+    // The lyrics window beside the main window, docked; it is placed after the main window is
+    // shown so that it stacks above its owner.
+    lyrics_->Open();
+    state_.dock.lyricsDocked = true;
+
+    // Then: the command-line songs.
+    (void)args;
 }
 
 }  // namespace tavimo

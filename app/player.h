@@ -10,6 +10,7 @@
 #include "app/playbacktimer.h"
 #include "app/windowchrome.h"
 #include "common/dialogs.h"
+#include "lyricsui/lyricscontroller.h"
 
 namespace tavimo {
 
@@ -28,6 +29,7 @@ public:
     PlaybackControl& Playback() { return *playback_; }
     PlaybackTimer& Timer() { return *timer_; }
     WindowChrome& Chrome() { return *chrome_; }
+    LyricsController& Lyrics() { return *lyrics_; }
 
 private:
     AppState& state_;
@@ -38,6 +40,7 @@ private:
     PlaybackControl* playback_;
     PlaybackTimer* timer_;
     WindowChrome* chrome_;
+    LyricsController* lyrics_;
 };
 
 }  // namespace tavimo

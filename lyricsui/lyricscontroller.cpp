@@ -1,0 +1,161 @@
+#include "lyricsui/lyricscontroller.h"
+
+#include <QEvent>
+
+#include "common/programfiles.h"
+#include "common/qt/qtext.h"
+#include "lyrics/lyricfile.h"
+#include "lyricsui/docking.h"
+
+namespace tavimo {
+
+LyricsController::LyricsController(Parts parts)
+    : QObject(&parts.main),
+      parts_(parts),
+      view_(parts.lyrics),
+      search_(parts.lyrics,
+              {[this] { ShowSearching(); }, [this] { ShowFound(); }, [this] { ShowNotFound(); }}) {
+    parts_.main.installEventFilter(this);
+}
+
+LyricsController::~LyricsController() {
+    if (window_) delete window_.data();
+}
+
+LyricsQuery LyricsController::CurrentQuery() const {
+    LyricsQuery query;
+    const int current = parts_.playlist.CurrentIndex();
+    if (current >= 1 && current <= parts_.playlist.Count()) {
+        query.hasSong = true;
+        query.songPath = parts_.playlist.SongPath(current);
+        query.link = parts_.playlist.LyricLink(current);
+    }
+    query.folder = parts_.settings.lyricsFolder;
+    return query;
+}
+
+void LyricsController::Open() {
+    if (window_) return;
+    auto* window = new LyricsWindow(&parts_.main, parts_.main.Background());
+    window_ = window;
+    LyricsWindow& w = *window;
+    connect(&w, &LyricsWindow::moved, this, &LyricsController::OnLyricsWindowMoved);
+    connect(w.lyricsTimer, &QTimer::timeout, this,
+            [this] { view_.ShowLyricsAt(parts_.media.GetPosition(), false); });
+    connect(w.associateButton, &QPushButton::clicked, this, &LyricsController::Associate);
+    connect(w.notFoundLabel, &TransparentLabel::pressed, this, &LyricsController::Associate);
+    connect(w.settingsButton, &QPushButton::clicked, this, &LyricsController::OpenSettings);
+    connect(w.aboutButton, &QPushButton::clicked, this, &LyricsController::ShowAbout);
+
+    std::array<QLabel*, 5> above, below;
+    for (int i = 0; i < 5; ++i) {
+        above[i] = w.lines[i];
+        below[i] = w.lines[6 + i];
+    }
+    view_.BindLyricLabels(parts_.settings.lyricColor, parts_.settings.highlightColor, above,
+                          w.lines[5], below);
+    if (parts_.playlist.CurrentIndex() > 0) search_.RunNow(CurrentQuery());
+
+    const QPoint mainPos = parts_.main.pos();
+    w.move(mainPos.x() + parts_.main.width() + 5, mainPos.y());
+    // Opening beside the main window docks it, whether or not a move event follows.
+    parts_.dock = {true, parts_.main.width() + 5, 0};
+    w.show();
+}
+
+void LyricsController::Toggle() {
+    if (window_) {
+        window_->close();
+    } else {
+        Open();
+    }
+}
+
+void LyricsController::StartSearch() {
+    search_.Start(CurrentQuery());
+}
+
+void LyricsController::StopViewTimer() {
+    if (window_) window_->lyricsTimer->stop();
+}
+
+void LyricsController::ShowSearching() {
+    if (!window_) return;
+    window_->statusLabel->setText(Ui("正在搜索歌词..."));
+    window_->statusLabel->show();
+    window_->notFoundLabel->hide();
+    view_.ClearLyricLabels();
+}
+
+void LyricsController::ShowFound() {
+    if (window_) window_->notFoundLabel->hide();
+    view_.ShowLyricsAt(parts_.media.GetPosition(), true);
+    if (!window_) return;
+    window_->lyricsTimer->start(kViewTickMs);
+    window_->statusLabel->hide();
+}
+
+void LyricsController::ShowNotFound() {
+    if (!window_) return;
+    window_->statusLabel->hide();
+    window_->notFoundLabel->show();
+    window_->lyricsTimer->stop();
+}
+
+void LyricsController::Associate() {
+    const std::vector<LocalText> chosen =
+        parts_.dialogs.OpenFiles(Local("打开歌词文件"), Local("歌词文件（*.lrc）|*.lrc"), false);
+    if (chosen.empty()) return;
+    Playlist& list = parts_.playlist;
+    const int current = list.CurrentIndex();
+    if (current < 1 || current > list.Count()) return;
+    list.SetLyricLink(current, chosen.front());
+    if (savePlaylist_) savePlaylist_();
+    if (window_) window_->notFoundLabel->hide();
+    LoadLyricFile(chosen.front(), parts_.lyrics);
+    view_.ShowLyricsAt(parts_.media.GetPosition(), true);
+    if (window_) window_->lyricsTimer->start(kViewTickMs);
+}
+
+void LyricsController::ShowAbout() {
+    parts_.dialogs.Message(Local("    Tavimo音乐播放器是一款小巧精致的播放器，\r\n"
+                                 "支持MP3、wav、wma格式的音乐，拥有换肤功能\r\n"
+                                 "（图片直接作为皮肤），支持lrc歌词。\r\n\r\n"
+                                 "              作者：Tavimo音乐播放器开发组"),
+                           Local("Tavimo音乐播放器"), kMbOk);
+}
+
+void LyricsController::OpenSettings() {
+    if (!window_ || !openSettings_) return;
+    if (openSettings_(window_)) {
+        view_.ApplyLyricColors(parts_.settings.lyricColor, parts_.settings.highlightColor);
+    }
+}
+
+void LyricsController::OnLyricsWindowMoved() {
+    if (!window_) return;
+    const QPoint mainPos = parts_.main.pos();
+    const DockPlacement place = PlaceLyricsWindow(window_->pos() - mainPos, parts_.main.size());
+    parts_.dock = {place.docked, place.offset.x(), place.offset.y()};
+    const QPoint target = mainPos + place.offset;
+    if (target != window_->pos()) window_->move(target);
+}
+
+void LyricsController::OnMainWindowMoved() {
+    if (!window_ || !parts_.dock.lyricsDocked) return;
+    window_->move(parts_.main.pos() + QPoint(parts_.dock.dockOffsetX, parts_.dock.dockOffsetY));
+}
+
+bool LyricsController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &parts_.main) {
+        if (event->type() == QEvent::Move) {
+            OnMainWindowMoved();
+        } else if (event->type() == QEvent::WindowStateChange && window_) {
+            // Not every window manager hides owned windows with their owner.
+            window_->setVisible(!parts_.main.isMinimized());
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace tavimo

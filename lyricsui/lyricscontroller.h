@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include "app/media/mediaplayer.h"
+#include "common/dialogs.h"
+#include "common/qt/skinnedwindow.h"
+#include "common/sharedstate.h"
+#include "lyrics/lyrictables.h"
+#include "lyricsui/lyricssearch.h"
+#include "lyricsui/lyricsview.h"
+#include "lyricsui/lyricswindow.h"
+#include "playlist/playlist.h"
+
+namespace tavimo {
+
+// Everything around the lyrics window: opening, closing and docking it, the lyrics search of
+// each song and its outcome in the window, the association of a lyric file, the 10 ms view.
+// UI thread only (the search does its file work on a thread of its own).
+class LyricsController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kViewTickMs = 10;
+
+    struct Parts {
+        SkinnedWindow& main;
+        Playlist& playlist;
+        Settings& settings;
+        DockState& dock;
+        LyricStore& lyrics;
+        MediaPlayer& media;
+        Dialogs& dialogs;
+    };
+
+    explicit LyricsController(Parts parts);
+    ~LyricsController() override;
+
+    // Saves the playlist after an association changed a link.
+    void SetPlaylistSaver(std::function<void()> save) { savePlaylist_ = std::move(save); }
+    // Opens the settings window over the lyrics window; true when new settings were saved.
+    void SetSettingsOpener(std::function<bool(QWidget*)> open) { openSettings_ = std::move(open); }
+
+    // Creates the window 5 pixels right of the main window, top edges level.
+    void Open();
+    // Closes an open window, opens a closed one.
+    void Toggle();
+    LyricsWindow* Window() const { return window_; }
+
+    // A song started: search its lyrics.
+    void StartSearch();
+    // A song ended: the view stops following the position.
+    void StopViewTimer();
+    // Manual association of a lyric file with the current song.
+    void Associate();
+    void ShowAbout();
+    void OpenSettings();
+
+    LyricsView& View() { return view_; }
+    LyricsSearch& Search() { return search_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    LyricsQuery CurrentQuery() const;
+    void OnLyricsWindowMoved();
+    void OnMainWindowMoved();
+    void ShowSearching();
+    void ShowFound();
+    void ShowNotFound();
+
+    Parts parts_;
+    QPointer<LyricsWindow> window_;
+    LyricsView view_;
+    LyricsSearch search_;
+    std::function<void()> savePlaylist_;
+    std::function<bool(QWidget*)> openSettings_;
+};
+
+}  // namespace tavimo

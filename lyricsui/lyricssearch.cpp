@@ -1,0 +1,110 @@
+#include "lyricsui/lyricssearch.h"
+
+#include <QCoreApplication>
+
+#include "common/files.h"
+#include "lyrics/lyricfile.h"
+#include "playlist/playlist.h"
+
+namespace tavimo {
+
+namespace {
+
+// The text without its last three bytes (the extension "mp3" of the player's songs), + "lrc".
+LocalText LyricName(const LocalText& text) {
+    return LeftBytes(text, text.size() >= 3 ? text.size() - 3 : 0) + "lrc";
+}
+
+}  // namespace
+
+std::vector<LocalText> LyricCandidates(const LyricsQuery& query) {
+    if (!query.hasSong) return {};
+    return {query.link, LyricName(query.songPath),
+            query.folder + LyricName(Playlist::RowText(query.songPath))};
+}
+
+LocalText FindLyricFile(const LyricsQuery& query) {
+    for (const LocalText& candidate : LyricCandidates(query)) {
+        // The placeholder link names no file, whatever the folder holds.
+        if (candidate != kNoLyricLink && PathExists(candidate)) return candidate;
+    }
+    return {};
+}
+
+LyricsSearch::LyricsSearch(LyricStore& store, Handlers handlers)
+    : store_(store), handlers_(std::move(handlers)), worker_([this] { Work(); }) {}
+
+LyricsSearch::~LyricsSearch() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+void LyricsSearch::Start(LyricsQuery query) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(std::move(query));
+    }
+    wake_.notify_all();
+}
+
+void LyricsSearch::RunNow(const LyricsQuery& query) {
+    if (handlers_.searching) handlers_.searching();
+    const bool found = Search(query);
+    const auto& done = found ? handlers_.found : handlers_.notFound;
+    if (done) done();
+}
+
+bool LyricsSearch::Search(const LyricsQuery& query) {
+    const LocalText file = FindLyricFile(query);
+    if (file.empty()) return false;
+    LoadLyricFile(file, store_);
+    return true;
+}
+
+void LyricsSearch::Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        const LyricsQuery query = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+
+        // Queued calls on this object run on the UI thread, in the order they were posted, and
+        // are dropped with the object.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (handlers_.searching) handlers_.searching();
+            },
+            Qt::QueuedConnection);
+        const bool found = Search(query);
+        QMetaObject::invokeMethod(
+            this,
+            [this, found] {
+                const auto& done = found ? handlers_.found : handlers_.notFound;
+                if (done) done();
+            },
+            Qt::QueuedConnection);
+
+        lock.lock();
+        busy_ = false;
+        wake_.notify_all();
+    }
+}
+
+void LyricsSearch::WaitIdle() {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    }
+    QCoreApplication::sendPostedEvents(this);
+}
+
+}  // namespace tavimo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+
+#include "lyrics/lyrictables.h"
+
+namespace tavimo {
+
+// Shows the lyric tables in eleven labels: the current line in the middle label in the highlight
+// colour, five lines before it above and five after it below. UI thread only; the label
+// references outlive the lyrics window and are tested for existence.
+class LyricsView {
+public:
+    explicit LyricsView(const LyricStore& store) : store_(store) {}
+
+    // Labels are given top to bottom: five above, the current one, five below (any may be null
+    // except the current one). Colours are 0x00BBGGRR.
+    void BindLyricLabels(std::int32_t normalColor, std::int32_t highlightColor,
+                         const std::array<QLabel*, 5>& above, QLabel* current,
+                         const std::array<QLabel*, 5>& below);
+
+    // Brings the labels up to date for a position in milliseconds; writes nothing unless the
+    // current line changed or `force` is set. False when there is nothing to show.
+    bool ShowLyricsAt(std::int32_t positionMs, bool force);
+    void ClearLyricLabels();
+    void ApplyLyricColors(std::int32_t normalColor, std::int32_t highlightColor);
+
+    // The line the labels were last filled for: 1-based, 0 before the first entry.
+    std::int32_t LastShownLine() const { return lastShownLine_; }
+
+    // The number of the last entry whose time is not after the position (0 when none).
+    static std::int32_t CurrentLine(const LyricTables& tables, std::int32_t positionMs);
+
+    // A lyric text as a label shows it: on one line, without control characters and without the
+    // word-timing tags of enhanced lyric files.
+    static QString DisplayText(std::string_view text);
+
+private:
+    void FillLyricLabels(const LyricTables& tables, std::int32_t line);
+    template <typename F>
+    void ForEachLabel(F f);
+
+    const LyricStore& store_;
+    // Nearest to the current line first; null entries are labels not given.
+    std::array<QPointer<QLabel>, 5> labelsAbove_;
+    QPointer<QLabel> currentLineLabel_;
+    std::array<QPointer<QLabel>, 5> labelsBelow_;
+    std::int32_t lastShownLine_ = 0;
+};
+
+}  // namespace tavimo

@@ -1,0 +1,75 @@
+#include "lyricsui/lyricswindow.h"
+
+#include "common/qt/fonts.h"
+#include "common/qt/qtext.h"
+#include "common/qt/windowdrag.h"
+
+namespace tavimo {
+
+namespace {
+
+template <typename W>
+W* Place(W* widget, const QString& name, int x, int y, int w, int h) {
+    widget->setObjectName(name);
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+QPixmap Asset(const char* name) {
+    return QPixmap(QStringLiteral(":/assets/") + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+}  // namespace
+
+LyricsWindow::LyricsWindow(QWidget* owner, const QPixmap& picture)
+    : SkinnedWindow(kWidth, kHeight, owner) {
+    InitAssets();
+    setObjectName(QStringLiteral("LyricsWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(SongFont(12));
+    SetBackground(picture);
+
+    titleLabel = Place(new TransparentLabel(Ui("歌词"), this), Ui("标题标签"), 42, 2, 48, 24);
+    titleLabel->setFont(SongFont(16));
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    closeButton = Place(new PictureButton(Asset("close_normal"), Asset("close_hover"),
+                                          Asset("close_pressed"), this),
+                        Ui("关闭按钮"), 260, -1, 38, 18);
+    associateButton = Place(new QPushButton(Ui("关联歌词"), this), Ui("关联按钮"), 7, 35, 64, 24);
+    settingsButton = Place(new QPushButton(Ui("设置"), this), Ui("设置按钮"), 79, 35, 48, 24);
+    aboutButton = Place(new QPushButton(Ui("关于"), this), Ui("关于按钮"), 136, 35, 48, 24);
+
+    const QFont lyricFont = SongFont(16);
+    for (int i = 0; i < 11; ++i) {
+        // The last label stands 33 pixels below the one above it, the others 25.
+        const int top = i < 10 ? 83 + 25 * i : 341;
+        TransparentLabel* label = new TransparentLabel(QStringLiteral(" "), this);
+        lines[i] = Place(label, Ui("透明标签") + QString::number(i + 1), 6, top, 280, 25);
+        label->setFont(lyricFont);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    notFoundLabel = Place(new TransparentLabel(Ui("没有找到歌词\n单击这里匹配歌词"), this),
+                          Ui("没有找到"), 73, 133, 128, 51);
+    notFoundLabel->setFont(SongFont(14));
+    notFoundLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    notFoundLabel->setWordWrap(true);
+    notFoundLabel->hide();
+    statusLabel =
+        Place(new TransparentLabel(Ui("Tavimo音乐播放器"), this), Ui("标签"), 75, 193, 149, 24);
+    statusLabel->setFont(SongFont(14));
+    statusLabel->setAlignment(Qt::AlignCenter);
+
+    lyricsTimer = new QTimer(this);
+    lyricsTimer->setObjectName(Ui("时钟1"));
+
+    connect(closeButton, &QAbstractButton::clicked, this, &QWidget::close);
+    new WindowDrag(titleLabel, this);
+}
+
+void LyricsWindow::moveEvent(QMoveEvent* event) {
+    SkinnedWindow::moveEvent(event);
+    emit moved();
+}
+
+}  // namespace tavimo

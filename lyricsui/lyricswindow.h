@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPushButton>
+#include <QTimer>
+#include <array>
+
+#include "common/qt/picturebutton.h"
+#include "common/qt/skinnedwindow.h"
+#include "common/qt/transparentlabel.h"
+
+namespace tavimo {
+
+// The lyrics window: eleven lyric labels, the status and not-found labels, three buttons, a
+// title label to drag it by and a close button. Closing destroys it.
+class LyricsWindow : public SkinnedWindow {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 297;
+    static constexpr int kHeight = 391;
+
+    // Owned by `owner` (kept in front of it), with a copy of the owner's picture.
+    LyricsWindow(QWidget* owner, const QPixmap& picture);
+
+    TransparentLabel* titleLabel;             // 标题标签
+    PictureButton* closeButton;               // 关闭按钮
+    QPushButton* associateButton;             // 关联按钮
+    QPushButton* settingsButton;              // 设置按钮
+    QPushButton* aboutButton;                 // 关于按钮
+    std::array<TransparentLabel*, 11> lines;  // 透明标签1 .. 透明标签11, top to bottom
+    TransparentLabel* notFoundLabel;          // 没有找到
+    TransparentLabel* statusLabel;            // 标签
+    QTimer* lyricsTimer;                      // 时钟1
+
+signals:
+    void moved();
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+};
+
+}  // namespace tavimo
