@@ -9,9 +9,9 @@
 namespace tavimo {
 
 struct Settings {
-    LocalText lyricsFolder;           // with a trailing "/" once loaded, empty when none
+    LocalText lyricsFolder;           // as saved, normally ending in "/"; empty until set
     std::int32_t lyricColor = 0;      // 0x00BBGGRR
-    std::int32_t highlightColor = 0;  // 0x00BBGGRR; the settings file sets 0xFFFFFF by default
+    std::int32_t highlightColor = 0;  // 0x00BBGGRR; LoadSettings sets 0xFFFFFF without a file
 };
 
 struct DockState {

@@ -1,0 +1,110 @@
+#include "lyricsui/settingswindow.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "common/dialogs.h"
+#include "common/qt/fonts.h"
+#include "common/qt/qtext.h"
+#include "lyricsui/colorswatch.h"
+#include "lyricsui/settingsfile.h"
+
+namespace tavimo {
+
+namespace {
+
+template <typename T>
+T* Place(T* control, const char* name, int x, int y, int w, int h) {
+    control->setObjectName(Ui(name));
+    control->setGeometry(x, y, w, h);
+    return control;
+}
+
+QLabel* AddLabel(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h) {
+    return Place(new QLabel(Ui(text), parent), name, x, y, w, h);
+}
+
+QPushButton* AddButton(QWidget* parent, const char* name, const char* text, int x, int y, int w,
+                       int h) {
+    return Place(new QPushButton(Ui(text), parent), name, x, y, w, h);
+}
+
+// A chosen folder as the box shows it: without a trailing "/", except for the root itself.
+LocalText WithoutTrailingSlash(LocalText folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(Settings& settings, const ProgramFiles& files, Dialogs& dialogs,
+                               QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      settings_(settings),
+      files_(files),
+      dialogs_(dialogs) {
+    setWindowTitle(Ui("设置"));
+    setModal(true);
+    // The window manager draws the frame, so the layout's 390 × 239 is the client area here.
+    setFixedSize(390, 239);
+    setFont(SongFont(12));
+
+    AddLabel(this, "标签1", "指定歌词文件夹：", 4, 16, 92, 24);
+    folderEdit_ =
+        Place(new QLineEdit(ToQString(settings_.lyricsFolder), this), "编辑框1", 100, 15, 224, 25);
+    folderEdit_->setFont(SongFont(16));
+    QPushButton* browse = AddButton(this, "浏览按钮", "...", 334, 17, 30, 20);
+    AddLabel(this, "标签2", "说明：歌词优先顺序是关联歌词 > 歌曲所在文件夹 > 指定歌词文件夹。", 4,
+             48, 384, 16);
+    AddLabel(this, "标签3", "歌词颜色：", 32, 88, 56, 24);
+    lyricColor_ = Place(new ColorSwatch(dialogs_, this), "歌词颜色选择器", 96, 88, 56, 24);
+    lyricColor_->SetColor(settings_.lyricColor);
+    AddLabel(this, "标签4", "高亮歌词颜色：", 185, 88, 88, 24);
+    highlightColor_ = Place(new ColorSwatch(dialogs_, this), "高亮歌词颜色选择器", 280, 88, 56, 24);
+    highlightColor_->SetColor(settings_.highlightColor);
+    QPushButton* ok = AddButton(this, "确定按钮", "确定", 112, 155, 72, 25);
+    QPushButton* cancel = AddButton(this, "取消按钮", "取消", 206, 155, 72, 25);
+    ok->setDefault(true);
+
+    connect(browse, &QPushButton::clicked, this, &SettingsWindow::Browse);
+    connect(ok, &QPushButton::clicked, this, &SettingsWindow::Save);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void SettingsWindow::Browse() {
+    const LocalText folder = dialogs_.BrowseFolder(Local("请选择文件夹"));
+    if (!folder.empty()) folderEdit_->setText(ToQString(WithoutTrailingSlash(folder)));
+}
+
+void SettingsWindow::Save() {
+    settings_.lyricColor = lyricColor_->Color();
+    settings_.highlightColor = highlightColor_->Color();
+    // "/" never ends a multibyte character in GB18030, so the last byte is enough to test.
+    LocalText folder = FromQString(folderEdit_->text());
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+        folderEdit_->setText(ToQString(folder));
+    }
+    settings_.lyricsFolder = folder;
+    // A failed write is not reported; the new values hold for the rest of the run.
+    SaveSettings(settings_, files_.SettingsFile());
+    accept();
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    // Centred on the screen of the window that opened it.
+    const QScreen* on = parentWidget() ? parentWidget()->screen() : screen();
+    if (!on) return;
+    // move() places the frame, so centre the frame (as far as it is known before mapping).
+    QRect frame = frameGeometry();
+    frame.moveCenter(on->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+}  // namespace tavimo

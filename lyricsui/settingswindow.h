@@ -1,0 +1,43 @@
+#pragma once
+
+// The settings window: the lyrics folder and the two lyric colours. Run it with exec(); it
+// returns QDialog::Accepted exactly when 确定 saved the settings (the accepted() signal fires
+// at the same moment), so the opener can then recolour the lyric labels. 取消, Escape and the
+// close box change nothing.
+
+#include <QDialog>
+
+#include "common/programfiles.h"
+#include "common/sharedstate.h"
+
+class QLineEdit;
+class QShowEvent;
+
+namespace tavimo {
+
+class ColorSwatch;
+class Dialogs;
+
+class SettingsWindow : public QDialog {
+    Q_OBJECT
+public:
+    // The settings, files and dialogs must outlive the window.
+    SettingsWindow(Settings& settings, const ProgramFiles& files, Dialogs& dialogs,
+                   QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Browse();
+    void Save();
+
+    Settings& settings_;
+    const ProgramFiles& files_;
+    Dialogs& dialogs_;
+    QLineEdit* folderEdit_;
+    ColorSwatch* lyricColor_;
+    ColorSwatch* highlightColor_;
+};
+
+}  // namespace tavimo
