@@ -120,8 +120,32 @@ void MainWindow::RowAppended(const LocalText& text) {
     songList->addItem(ToQString(text));
 }
 
+void MainWindow::RowsAppended(const std::vector<LocalText>& texts) {
+    QStringList rows;
+    rows.reserve(static_cast<qsizetype>(texts.size()));
+    for (const LocalText& text : texts) rows << ToQString(text);
+    songList->addItems(rows);
+}
+
 void MainWindow::RowRemoved(int row) {
+    const bool wasSelected = row == SelectedRow();
     delete songList->takeItem(row);
+    // Qt moves the selection to a neighbour; a list box leaves none after its selected row goes.
+    if (wasSelected) SelectRow(-1);
+}
+
+int MainWindow::SelectedRow() const {
+    const QList<QListWidgetItem*> selected = songList->selectedItems();
+    return selected.isEmpty() ? -1 : songList->row(selected.front());
+}
+
+void MainWindow::SelectRow(int row) {
+    if (row >= 0 && row < songList->count()) {
+        songList->setCurrentRow(row);
+    } else {
+        songList->clearSelection();
+        songList->setCurrentRow(-1);
+    }
 }
 
 void MainWindow::RowsCleared() {

@@ -29,8 +29,11 @@ public:
 
     // PlaylistView.
     void RowAppended(const LocalText& text) override;
+    void RowsAppended(const std::vector<LocalText>& texts) override;
     void RowRemoved(int row) override;
     void RowsCleared() override;
+    int SelectedRow() const override;
+    void SelectRow(int row) override;
 
     TransparentLabel* titleLabel;      // 标题标签
     TransparentLabel* skinLabel;       // 换肤标签

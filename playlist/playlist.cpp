@@ -1,5 +1,6 @@
 #include "playlist/playlist.h"
 
+#include <iterator>
 #include <stdexcept>
 
 namespace tavimo {
@@ -18,6 +19,25 @@ void Playlist::AddSongEntry(const LocalText& path, const LocalText& lyricLink) {
     songPaths_.push_back(path);
     lyricLinks_.push_back(lyricLink);
     if (view_) view_->RowAppended(RowText(path));
+}
+
+void Playlist::AddSongEntries(std::vector<LocalText> paths, std::vector<LocalText> lyricLinks) {
+    if (paths.size() != lyricLinks.size()) throw std::invalid_argument("playlist entries");
+    std::vector<LocalText> rows;
+    if (view_) {
+        rows.reserve(paths.size());
+        for (const LocalText& path : paths) rows.push_back(RowText(path));
+    }
+    if (songPaths_.empty()) {
+        songPaths_ = std::move(paths);
+        lyricLinks_ = std::move(lyricLinks);
+    } else {
+        songPaths_.insert(songPaths_.end(), std::make_move_iterator(paths.begin()),
+                          std::make_move_iterator(paths.end()));
+        lyricLinks_.insert(lyricLinks_.end(), std::make_move_iterator(lyricLinks.begin()),
+                           std::make_move_iterator(lyricLinks.end()));
+    }
+    if (view_) view_->RowsAppended(rows);
 }
 
 void Playlist::RemoveSong(int index) {

@@ -11,12 +11,21 @@
 namespace tavimo {
 
 // What mirrors the playlist: one row per song, the row text being the song's file name.
+// Rows and the selection are 0-based; -1 stands for no selection.
 class PlaylistView {
 public:
     virtual ~PlaylistView() = default;
     virtual void RowAppended(const LocalText& text) = 0;
-    virtual void RowRemoved(int row) = 0;  // 0-based
+    // Many rows at once, so that a long list fills in one go.
+    virtual void RowsAppended(const std::vector<LocalText>& texts) {
+        for (const LocalText& text : texts) RowAppended(text);
+    }
+    // Removing the selected row leaves no row selected.
+    virtual void RowRemoved(int row) = 0;
     virtual void RowsCleared() = 0;
+    virtual int SelectedRow() const = 0;
+    // -1, or a row outside the list, selects nothing.
+    virtual void SelectRow(int row) = 0;
 };
 
 // The link stored when no lyric file is associated: one space, never an empty text.
@@ -41,10 +50,18 @@ public:
 
     // Appends a song; it neither saves, nor plays, nor changes the current song.
     void AddSongEntry(const LocalText& path, const LocalText& lyricLink = kNoLyricLink);
+    // Appends many songs at once; `lyricLinks` is parallel to `paths`.
+    void AddSongEntries(std::vector<LocalText> paths, std::vector<LocalText> lyricLinks);
     // Removes song `index` (1-based); the current index moves down with its song, or becomes 0
     // when the current song itself goes.
     void RemoveSong(int index);
     void Clear();
+
+    // The view's selection (-1 when none, or without a view).
+    int SelectedRow() const { return view_ ? view_->SelectedRow() : -1; }
+    void SelectRow(int row) {
+        if (view_) view_->SelectRow(row);
+    }
 
     // The row text of a path: the piece after the last "/".
     static LocalText RowText(const LocalText& path);

@@ -2,17 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/playlist/rowsview.h"
+
 namespace tavimo {
 namespace {
-
-// Records the rows as a list box would hold them.
-class RowsView : public PlaylistView {
-public:
-    void RowAppended(const LocalText& text) override { rows.push_back(text); }
-    void RowRemoved(int row) override { rows.erase(rows.begin() + row); }
-    void RowsCleared() override { rows.clear(); }
-    std::vector<LocalText> rows;
-};
 
 class PlaylistTest : public ::testing::Test {
 protected:
@@ -56,6 +49,18 @@ TEST_F(PlaylistTest, AddSongEntryAppendsAlignedRowsWithOneSpaceLinks) {
     EXPECT_EQ(list.LyricLink(2), "/l/a.lrc");
     list.SetLyricLink(1, "/x.lrc");
     EXPECT_EQ(list.LyricLink(2), "/l/a.lrc");  // duplicates keep independent links
+}
+
+TEST_F(PlaylistTest, AddSongEntriesAppendsInBulkBehindExistingSongs) {
+    list.AddSongEntries({"/m/a.mp3"}, {"/l/a.lrc"});  // into an empty list
+    list.SetCurrentIndex(1);
+    list.AddSongEntries({"/n/b.mp3", "/n/c.mp3"}, {" ", "/l/c.lrc"});
+    ExpectInvariants();
+    EXPECT_EQ(view.rows, (std::vector<LocalText>{"a.mp3", "b.mp3", "c.mp3"}));
+    EXPECT_EQ(list.LyricLinks(), (std::vector<LocalText>{"/l/a.lrc", " ", "/l/c.lrc"}));
+    EXPECT_EQ(list.CurrentIndex(), 1);
+    EXPECT_THROW(list.AddSongEntries({"/x"}, {}), std::invalid_argument);
+    ExpectInvariants();
 }
 
 TEST_F(PlaylistTest, AddingKeepsTheCurrentSong) {

@@ -1,0 +1,54 @@
+#pragma once
+
+// Adding songs (file dialog, folder search, a dropped or command-line file) and removing them
+// (the selected song, or all after asking). Every change is saved right away. UI thread only.
+
+#include <functional>
+
+#include "app/media/mediaplayer.h"
+#include "common/dialogs.h"
+#include "common/localtext.h"
+#include "playlist/playlist.h"
+
+namespace tavimo {
+
+class PlaylistEditor {
+public:
+    // `playSongAt` starts song n (1-based) and makes it current and selected; `playlistFile` is
+    // the file every change is saved to.
+    PlaylistEditor(Playlist& list, MediaPlayer& media, Dialogs& dialogs, LocalText playlistFile,
+                   std::function<void(int)> playSongAt);
+
+    // Files chosen in a multi-select dialog. Saves and selects the last row even when the
+    // dialog was cancelled.
+    void AddFiles();
+    // Every non-folder entry of one chosen folder whose name ends in ".mp3" in any letter case,
+    // hidden ones included, in name order ignoring case.
+    void AddFolder();
+    // Adds, saves and plays a path whose last three bytes are exactly "mp3" or "MP3"; anything
+    // else is ignored silently.
+    void AddDroppedFile(const LocalText& path);
+    // Each path in order; the last accepted one ends up playing.
+    void AddDroppedFiles(const std::vector<LocalText>& paths);
+    // Command-line arguments: each offered as a dropped file, then the last song of the list
+    // started when there was at least one argument, accepted or not.
+    void AddCommandLineFiles(const std::vector<LocalText>& args);
+
+    void RemoveSelectedSong();
+    void RemoveAllSongs();
+
+    void Save() const;
+
+private:
+    Playlist& list_;
+    MediaPlayer& media_;
+    Dialogs& dialogs_;
+    const LocalText playlistFile_;
+    std::function<void(int)> playSongAt_;
+};
+
+// The names of the entries of `folder` that AddFolder takes, sorted; nothing when the folder
+// cannot be searched.
+std::vector<LocalText> FindMp3Files(const LocalText& folder);
+
+}  // namespace tavimo

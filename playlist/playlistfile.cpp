@@ -1,0 +1,80 @@
+#include "playlist/playlistfile.h"
+
+#include "common/files.h"
+#include "common/programfiles.h"
+
+namespace tavimo {
+
+namespace {
+
+const LocalText kLineBreak = "\r\n";
+
+}  // namespace
+
+const LocalText& PlaylistHeader() {
+    static const LocalText header = Local("Tavimo音乐播放器列表文件");
+    return header;
+}
+
+const LocalText& PlaylistLinkSeparator() {
+    static const LocalText separator = Local("*歌词:");
+    return separator;
+}
+
+std::string FormatPlaylist(const std::vector<LocalText>& paths,
+                           const std::vector<LocalText>& links) {
+    const LocalText& header = PlaylistHeader();
+    const LocalText& separator = PlaylistLinkSeparator();
+    std::size_t size = header.size();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        size += kLineBreak.size() + paths[i].size() + separator.size() + links[i].size();
+    }
+    std::string out;
+    out.reserve(size);
+    out += header;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        out += kLineBreak;
+        out += paths[i];
+        out += separator;
+        out += links[i];
+    }
+    return out;
+}
+
+std::optional<PlaylistContent> ParsePlaylist(std::string_view bytes) {
+    const std::vector<LocalText> lines = SplitText(BytesToText(bytes), kLineBreak);
+    if (lines.empty() || lines.front() != PlaylistHeader()) return std::nullopt;
+    PlaylistContent content;
+    content.paths.reserve(lines.size() - 1);
+    content.links.reserve(lines.size() - 1);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<LocalText> pieces = SplitText(lines[i], PlaylistLinkSeparator());
+        // Only a hand-edited file has such lines; the rest of the program expects a path.
+        if (pieces.empty() || pieces[0].empty()) continue;
+        const bool hasLink = pieces.size() >= 2 && !pieces[1].empty();
+        content.paths.push_back(std::move(pieces[0]));
+        content.links.push_back(hasLink ? std::move(pieces[1]) : kNoLyricLink);
+    }
+    return content;
+}
+
+void SavePlaylist(const Playlist& list, const LocalText& path) {
+    WriteFileAtomic(path, FormatPlaylist(list.SongPaths(), list.LyricLinks()));
+}
+
+bool LoadPlaylist(Playlist& list, Dialogs& dialogs, const LocalText& path) {
+    if (!PathExists(path)) return false;
+    std::string bytes;
+    // An unreadable file reads as empty, and so fails the header test.
+    if (!ReadWholeFile(path, kMaxPlaylistFileBytes, bytes)) bytes.clear();
+    std::optional<PlaylistContent> content = ParsePlaylist(bytes);
+    if (!content) {
+        dialogs.Message(Local("列表载入失败！"), Local("错误！"), kMbWarning);
+        return false;
+    }
+    list.Clear();
+    list.AddSongEntries(std::move(content->paths), std::move(content->links));
+    return true;
+}
+
+}  // namespace tavimo
