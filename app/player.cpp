@@ -1,6 +1,8 @@
 #include "app/player.h"
 
 #include "common/files.h"
+#include "lyricsui/settingsfile.h"
+#include "lyricsui/settingswindow.h"
 #include "skin/skinpicture.h"
 
 namespace tavimo {
@@ -14,11 +16,18 @@ Player::Player(AppState& state, MediaPlayer& media, Dialogs& dialogs)
       timer_(new PlaybackTimer(state, *main_, media, *playback_)),
       chrome_(new WindowChrome(*main_, media)),
       lyrics_(new LyricsController(
-          {*main_, state.playlist, state.settings, state.dock, state.lyrics, media, dialogs})) {
+          {*main_, state.playlist, state.settings, state.dock, state.lyrics, media, dialogs})),
+      skin_(new SkinChooser(
+          *main_, [this]() -> SkinnedWindow* { return lyrics_->Window(); }, dialogs, state.files)) {
     playback_->SetSongStartedHandler([this] { lyrics_->StartSearch(); });
     timer_->SetSongEndedHandler([this] { lyrics_->StopViewTimer(); });
     QObject::connect(main_->lyricsLabel, &TransparentLabel::pressed, lyrics_,
                      &LyricsController::Toggle);
+    QObject::connect(main_->skinLabel, &TransparentLabel::pressed, skin_, &SkinChooser::ChooseSkin);
+    lyrics_->SetSettingsOpener([this](QWidget* owner) {
+        SettingsWindow window(state_.settings, state_.files, dialogs_, owner);
+        return window.exec() == QDialog::Accepted;
+    });
 }
 
 Player::~Player() = default;
@@ -35,7 +44,8 @@ void Player::Start(const std::vector<LocalText>& args) {
         main.SetBackground(LoadSkinPicture(skin));
     }
 
-    // Then: the settings and the playlist file.
+    LoadSettings(state_.settings, state_.files.SettingsFile());
+    // Then: the playlist file.
 
     main.show();
     // The lyrics window beside the main window, docked; it is placed after the main window is

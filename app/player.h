@@ -11,6 +11,7 @@
 #include "app/windowchrome.h"
 #include "common/dialogs.h"
 #include "lyricsui/lyricscontroller.h"
+#include "skin/skinchooser.h"
 
 namespace tavimo {
 
@@ -30,6 +31,7 @@ public:
     PlaybackTimer& Timer() { return *timer_; }
     WindowChrome& Chrome() { return *chrome_; }
     LyricsController& Lyrics() { return *lyrics_; }
+    SkinChooser& Skin() { return *skin_; }
 
 private:
     AppState& state_;
@@ -41,6 +43,7 @@ private:
     PlaybackTimer* timer_;
     WindowChrome* chrome_;
     LyricsController* lyrics_;
+    SkinChooser* skin_;
 };
 
 }  // namespace tavimo
