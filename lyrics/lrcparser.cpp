@@ -44,11 +44,21 @@ bool ReadPlainTag(std::string_view tag, std::int32_t& ms) {
     return true;
 }
 
+// A plain tag and its closing "]" starting at i: its time and the position of the "]". Such a
+// tag is ASCII throughout, so its "]" is the first one a character scan would find.
+bool PlainTagAt(std::string_view text, std::size_t i, std::int32_t& ms, std::size_t& close) {
+    std::size_t p = i;
+    while (p < text.size() && (IsDigit(text[p]) || text[p] == ':' || text[p] == '.')) ++p;
+    if (p == text.size() || text[p] != ']' || !ReadPlainTag(text.substr(i, p - i), ms)) {
+        return false;
+    }
+    close = p;
+    return true;
+}
+
 // The number at the head of s exactly as ReadNumber reads it. The plain forms that tags hold
 // ("12", "02.01", "-1.5", "ti") are read here without allocating; the rest goes to ReadNumber.
 double TagNumber(std::string_view s) {
-    static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::size_t p = 0;
     bool negative = false;
     if (p < s.size() && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
@@ -214,20 +224,24 @@ LyricTables::TextId AddTrimmedText(LyricTables& tables, std::string_view text) {
 // The exchange sort (for each i, swap in every later entry smaller than entry i) leaves the
 // entries of one time x in this order: scan the input; an entry of time x joins the tail of a
 // queue, an entry of a smaller time moves the queue's head to its tail, larger times do nothing.
-// Each group of equal times is replayed from that description: a Fenwick tree over input
-// positions counts the smaller entries between two equal ones (the rotations), and the queue is
-// unwound from its end, each entry taking its final slot by rank among the slots still free.
+// Each group of equal times is replayed from that description: counts over input positions
+// give the smaller entries between two equal ones (the rotations), and the queue is unwound
+// from its end, each entry taking its final slot by rank among the slots still free.
 std::vector<std::uint32_t> EntryOrder(const std::vector<std::int32_t>& times) {
     const std::size_t n = times.size();
-    // (time, position) as one key: the time biased to unsigned in the high half. A position
-    // always fits in 32 bits: each entry stands for at least one byte of text and 16 of memory.
+    std::vector<std::uint32_t> order(n);
+    if (std::is_sorted(times.begin(), times.end())) {  // nothing smaller ever follows: no swap
+        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+        return order;
+    }
+    // (time, position) as one key: the time biased to unsigned in the high half. Positions fit
+    // in 32 bits: every entry needs a "]" of the text, and lyric files are capped at 8 MiB.
     std::vector<std::uint64_t> keys(n);
     for (std::size_t i = 0; i < n; ++i) {
         const auto biased = static_cast<std::uint32_t>(times[i]) ^ 0x80000000u;
         keys[i] = static_cast<std::uint64_t>(biased) << 32 | i;
     }
     SortKeys(keys);
-    std::vector<std::uint32_t> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(keys[i]);
 
     // Rotations need counts only for entries that share their time with another.
@@ -330,16 +344,26 @@ LyricTables ParseLyricText(std::string_view text) {
         tagged = false;
     };
     const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
+    std::size_t i = 0;
+    auto closeTag = [&](std::size_t close, std::int32_t ms) {
+        times.push_back(ms);
+        textIds.push_back(texts);
+        tagged = true;
+        i = close + (close + 1 < n && text[close + 1] == '[' ? 2 : 1);
+        pieceStart = i;
+    };
+    while (i < n) {
+        std::int32_t ms;
+        std::size_t close;
+        if (i == pieceStart && PlainTagAt(text, i, ms, close)) {
+            closeTag(close, ms);
+            continue;
+        }
         i = NextSpecial(text, i);
         if (i == n) break;
         const char c = text[i];
         if (c == ']') {
-            times.push_back(ParseTimeTag(text.substr(pieceStart, i - pieceStart)));
-            textIds.push_back(texts);
-            tagged = true;
-            i += i + 1 < n && text[i + 1] == '[' ? 2 : 1;
-            pieceStart = i;
+            closeTag(i, ParseTimeTag(text.substr(pieceStart, i - pieceStart)));
         } else if (c == '[') {
             endLine(i);
             pieceStart = ++i;
