@@ -1,0 +1,205 @@
+#include "app/media/audiooutput.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace tavimo {
+
+namespace {
+
+// Device buffer: 4096 frames at 44.1 kHz (93 ms) kept playback whole while other processes
+// held both cores busy; other rates get the power of two nearest to the same duration.
+constexpr double kDeviceBufferSeconds = 4096.0 / 44100.0;
+// Decoded audio held ahead of the device: 0.74 s at 44.1 kHz.
+constexpr std::size_t kRingFrames = 32768;
+constexpr double kGateFadeSeconds = 0.005;
+constexpr double kGainGlideSeconds = 0.02;
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// SDL's audio subsystem is process-wide; players share it. Guarded by sdlMutex.
+std::mutex sdlMutex;
+int sdlUsers = 0;
+bool sdlDummy = false;
+
+bool AcquireSdlAudio() {
+    std::lock_guard<std::mutex> lock(sdlMutex);
+    if (sdlUsers == 0) {
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tavimo");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+            std::fprintf(stderr, "tavimo media: SDL_InitSubSystem: %s\n", SDL_GetError());
+            // No usable driver at all: play on the dummy driver, in real time but unheard.
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+            sdlDummy = true;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+                std::fprintf(stderr, "tavimo media: SDL_InitSubSystem: %s\n", SDL_GetError());
+                SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+                sdlDummy = false;
+                return false;
+            }
+        }
+    }
+    ++sdlUsers;
+    return true;
+}
+
+void ReleaseSdlAudio() {
+    std::lock_guard<std::mutex> lock(sdlMutex);
+    if (--sdlUsers == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (sdlDummy) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        sdlDummy = false;
+    }
+}
+
+// The driver found no device: switch to the dummy driver, which is only possible while no
+// other player holds a device.
+bool SwitchToDummy() {
+    std::lock_guard<std::mutex> lock(sdlMutex);
+    if (sdlDummy) return false;
+    if (sdlUsers != 1) return false;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    sdlDummy = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+        std::fprintf(stderr, "tavimo media: SDL_InitSubSystem: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+AudioOutput::AudioOutput() : ring_(kRingFrames) {
+    targetGain_[0].store(1.0f);
+    targetGain_[1].store(1.0f);
+}
+
+AudioOutput::~AudioOutput() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (haveSdl_) ReleaseSdlAudio();
+}
+
+bool AudioOutput::Configure(int rate) {
+    if (device_ != 0 && rate == rate_.load()) return true;
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+    if (!haveSdl_) {
+        if (!AcquireSdlAudio()) return false;
+        haveSdl_ = true;
+    }
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    int samples = 1;
+    while (samples * 2 <= rate * kDeviceBufferSeconds * 1.4) samples *= 2;
+    want.samples = static_cast<Uint16>(std::min(samples, 32768));
+    want.callback = &AudioOutput::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the device takes, and the callback always
+    // sees stereo float at the song's rate.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+        std::fprintf(stderr, "tavimo media: SDL_OpenAudioDevice: %s\n", SDL_GetError());
+        if (!SwitchToDummy()) return false;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) {
+            std::fprintf(stderr, "tavimo media: SDL_OpenAudioDevice: %s\n", SDL_GetError());
+            return false;
+        }
+    }
+    rate_.store(rate);
+    gateStep_ = static_cast<float>(1.0 / (kGateFadeSeconds * rate));
+    gainStep_ = static_cast<float>(1.0 / (kGainGlideSeconds * rate));
+    gain_[0] = targetGain_[0].load();
+    gain_[1] = targetGain_[1].load();
+    Reset();
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void AudioOutput::Reset() {
+    if (device_ != 0) SDL_LockAudioDevice(device_);
+    ring_.Clear();
+    endMarked_.store(false);
+    gate_ = 0.0f;
+    seq_.fetch_add(1);
+    before_.store(0);
+    lastChunk_.store(0);
+    stampNs_.store(NowNs());
+    drained_.store(false);
+    seq_.fetch_add(1);
+    firstFrameNs_.store(0);
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+}
+
+AudioOutput::Clock AudioOutput::ReadClock() const {
+    Clock clock;
+    std::int64_t last = 0, stamp = 0;
+    for (;;) {
+        std::uint32_t s1 = seq_.load();
+        if (s1 & 1) continue;
+        clock.consumed = before_.load();
+        last = lastChunk_.load();
+        stamp = stampNs_.load();
+        clock.drained = drained_.load();
+        if (seq_.load() == s1) break;
+    }
+    // The frames of the last callback play out over the time they last; earlier ones have been
+    // heard. The device's buffer is modelled as the one period SDL asked for.
+    const std::int64_t elapsed = std::max<std::int64_t>(NowNs() - stamp, 0);
+    const std::int64_t played = elapsed / 1000 * rate_.load() / 1000000;
+    clock.heard = clock.consumed + std::min(last, played);
+    clock.consumed += last;
+    clock.drained = clock.drained && played >= last;
+    return clock;
+}
+
+void AudioOutput::Callback(void* self, Uint8* stream, int len) {
+    static_cast<AudioOutput*>(self)->Fill(reinterpret_cast<float*>(stream),
+                                          static_cast<std::size_t>(len) / (2 * sizeof(float)));
+}
+
+void AudioOutput::Fill(float* out, std::size_t frames) {
+    const bool running = running_.load();
+    std::size_t want = frames;
+    // Closed gate: only the frames of the fade-out are still taken.
+    if (!running) want = std::min(frames, static_cast<std::size_t>(gate_ / gateStep_ + 0.999f));
+    const bool end = endMarked_.load();
+    const std::size_t got = want > 0 ? ring_.Read(out, want) : 0;
+    const float target[2] = {targetGain_[0].load(), targetGain_[1].load()};
+    for (std::size_t i = 0; i < got; ++i) {
+        gate_ = running ? std::min(gate_ + gateStep_, 1.0f) : std::max(gate_ - gateStep_, 0.0f);
+        for (int c = 0; c < 2; ++c) {
+            float& g = gain_[c];
+            g = g < target[c] ? std::min(g + gainStep_, target[c])
+                              : std::max(g - gainStep_, target[c]);
+            out[2 * i + c] *= g * gate_;
+        }
+    }
+    std::memset(out + 2 * got, 0, (frames - got) * 2 * sizeof(float));
+    // Run dry: whatever comes next fades in rather than starting with a click.
+    if (got < want) gate_ = 0.0f;
+
+    const std::int64_t now = NowNs();
+    if (got > 0 && firstFrameNs_.load() == 0) firstFrameNs_.store(now);
+    seq_.fetch_add(1);
+    before_.store(before_.load() + lastChunk_.load());
+    lastChunk_.store(static_cast<std::int64_t>(got));
+    stampNs_.store(now);
+    drained_.store(end && ring_.Available() == 0);
+    seq_.fetch_add(1);
+}
+
+}  // namespace tavimo

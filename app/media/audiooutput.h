@@ -1,0 +1,85 @@
+#pragma once
+
+// Sound output through SDL2: a device running at the song's sample rate, fed from a lock-free
+// ring by the playback thread. The device's own consumption is the clock of the position.
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/media/samplering.h"
+
+namespace tavimo {
+
+class AudioOutput {
+public:
+    struct Clock {
+        std::int64_t heard = 0;     // frames of the ring that have been played
+        std::int64_t consumed = 0;  // frames the device has taken from the ring
+        bool drained = false;       // the end was marked and the device took the last frame
+    };
+
+    AudioOutput();
+    // Closes the device: the sound stops.
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // --- Playback thread only.
+    // Opens the device for stereo float at `rate`, or keeps it when it already runs at that
+    // rate. Falls back to SDL's dummy driver when there is no sound device. May take a while.
+    bool Configure(int rate);
+    // Empties the ring and zeroes the clock; the gate must be closed.
+    void Reset();
+    std::size_t Write(const float* frames, std::size_t count) { return ring_.Write(frames, count); }
+    std::size_t Free() const { return ring_.Free(); }
+    // Nothing follows what has been written so far.
+    void MarkEnd() { endMarked_.store(true); }
+    bool IsOpen() const { return device_ != 0; }
+
+    // --- Any thread.
+    // The callback takes from the ring only while running; opening and closing fade over a few
+    // milliseconds so that pausing does not click.
+    void SetRunning(bool running) { running_.store(running); }
+    // Linear gains per channel (a negative one is left as it was); the callback glides to them
+    // without clicks.
+    void SetGains(float left, float right) {
+        if (left >= 0.0f) targetGain_[0].store(left);
+        if (right >= 0.0f) targetGain_[1].store(right);
+    }
+    Clock ReadClock() const;
+    // Steady-clock time (ns) at which the first frame after the last Reset was taken, 0 before.
+    std::int64_t FirstFrameTimeNs() const { return firstFrameNs_.load(); }
+
+private:
+    static void Callback(void* self, Uint8* stream, int len);
+    void Fill(float* out, std::size_t frames);
+
+    SDL_AudioDeviceID device_ = 0;  // playback thread only
+    bool haveSdl_ = false;          // playback thread only
+
+    SampleRing ring_;
+    std::atomic<int> rate_{0};  // written by the playback thread while the callback is stopped
+    std::atomic<bool> running_{false};
+    std::atomic<bool> endMarked_{false};
+    std::atomic<float> targetGain_[2];
+
+    // Callback only (and Reset, under the device lock).
+    float gain_[2] = {0.0f, 0.0f};
+    float gate_ = 0.0f;  // fade of the running gate, 0..1
+    float gateStep_ = 1.0f;
+    float gainStep_ = 1.0f;
+
+    // The clock, written by the callback (and by Reset under the device lock) as a seqlock so that
+    // readers on any thread never block the callback: seq_ is odd while a write is under way.
+    std::atomic<std::uint32_t> seq_{0};
+    std::atomic<std::int64_t> before_{0};     // frames taken before the last callback
+    std::atomic<std::int64_t> lastChunk_{0};  // frames taken by the last callback
+    std::atomic<std::int64_t> stampNs_{0};    // steady clock at the last callback
+    std::atomic<bool> drained_{false};
+    std::atomic<std::int64_t> firstFrameNs_{0};  // written by the callback and by Reset
+};
+
+}  // namespace tavimo

@@ -1,0 +1,37 @@
+#pragma once
+
+// A song file decoded to stereo 32-bit float frames at the file's own sample rate. Frame numbers
+// count from the first decoded sample of the file; seeking lands on the exact frame.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "common/localtext.h"
+
+namespace tavimo {
+
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+
+    virtual int SampleRate() const = 0;
+    // Total frames of the file, known at open (an MP3 is scanned completely for it).
+    virtual std::int64_t LengthFrames() const = 0;
+    // Fills `out` with up to maxFrames interleaved stereo frames; 0 only at the end of the file.
+    // Damaged stretches inside the file are skipped.
+    virtual std::size_t Read(float* out, std::size_t maxFrames) = 0;
+    // The next Read starts exactly at `frame` (clamped to 0..LengthFrames()). False when the
+    // file cannot be positioned; the decoder then reads as ended.
+    virtual bool SeekTo(std::int64_t frame) = 0;
+};
+
+// Opens a song file, recognising MP3, WAV and WMA from its content (never from its name). Null
+// when the file is missing, unreadable, or holds nothing that decodes.
+std::unique_ptr<Decoder> OpenDecoder(const LocalText& path);
+
+// Opens the file with FFmpeg whatever it holds: the path OpenDecoder falls back to when libmpg123
+// refuses an MP3.
+std::unique_ptr<Decoder> OpenFfmpegDecoder(const LocalText& path);
+
+}  // namespace tavimo

@@ -1,0 +1,123 @@
+#include "app/media/mpg123decoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace tavimo {
+
+namespace {
+
+void LogMpg123(const char* call, mpg123_handle* handle, int err) {
+    std::fprintf(stderr, "tavimo media: %s: %s\n", call,
+                 handle ? mpg123_strerror(handle) : mpg123_plain_strerror(err));
+}
+
+}  // namespace
+
+std::unique_ptr<Mpg123Decoder> Mpg123Decoder::Open(const std::string& utf8Path) {
+    static std::once_flag initOnce;
+    // mpg123_init is a no-op since 1.27 but still required by older libraries.
+    std::call_once(initOnce, [] { mpg123_init(); });
+
+    int err = MPG123_OK;
+    mpg123_handle* handle = mpg123_new(nullptr, &err);
+    if (!handle) {
+        LogMpg123("mpg123_new", nullptr, err);
+        return nullptr;
+    }
+    std::unique_ptr<Mpg123Decoder> dec(new Mpg123Decoder(handle));
+
+    // Unlimited resync: a damaged stretch in the middle is skipped instead of ending the song.
+    // Whether the file is MP3 at all was decided from its content before we got here.
+    if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0) !=
+            MPG123_OK ||
+        mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK ||
+        // After a seek the bit reservoir of a low-rate VBR file can reach several frames back.
+        mpg123_param(handle, MPG123_PREFRAMES, 8, 0) != MPG123_OK) {
+        LogMpg123("mpg123_param", handle, 0);
+        return nullptr;
+    }
+    if (mpg123_format_none(handle) != MPG123_OK) {
+        LogMpg123("mpg123_format_none", handle, 0);
+        return nullptr;
+    }
+    const long* rates = nullptr;
+    std::size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (std::size_t i = 0; i < rateCount; ++i) {
+        if (mpg123_format(handle, rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK) {
+            LogMpg123("mpg123_format", handle, 0);
+            return nullptr;
+        }
+    }
+    if (mpg123_open(handle, utf8Path.c_str()) != MPG123_OK) {
+        LogMpg123("mpg123_open", handle, 0);
+        return nullptr;
+    }
+    if (mpg123_scan(handle) != MPG123_OK) {
+        LogMpg123("mpg123_scan", handle, 0);
+        return nullptr;
+    }
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK) {
+        LogMpg123("mpg123_getformat", handle, 0);
+        return nullptr;
+    }
+    off_t length = mpg123_length(handle);
+    if (rate <= 0 || channels != 2 || encoding != MPG123_ENC_FLOAT_32 || length <= 0) {
+        std::fprintf(stderr, "tavimo media: %s: no MP3 audio in the file\n", utf8Path.c_str());
+        return nullptr;
+    }
+    dec->rate_ = static_cast<int>(rate);
+    dec->length_ = length;
+    return dec;
+}
+
+Mpg123Decoder::~Mpg123Decoder() {
+    mpg123_close(handle_);
+    mpg123_delete(handle_);
+}
+
+std::size_t Mpg123Decoder::Read(float* out, std::size_t maxFrames) {
+    const std::size_t frameBytes = 2 * sizeof(float);
+    std::size_t total = 0;
+    // Bounded so a file of nothing but garbage cannot keep the caller here.
+    for (int attempts = 0; total < maxFrames && !ended_ && attempts < 64; ++attempts) {
+        std::size_t done = 0;
+        int rc = mpg123_read(handle_, reinterpret_cast<unsigned char*>(out + 2 * total),
+                             (maxFrames - total) * frameBytes, &done);
+        total += done / frameBytes;
+        if (rc == MPG123_DONE) {
+            ended_ = true;
+        } else if (rc == MPG123_ERR) {
+            LogMpg123("mpg123_read", handle_, 0);
+            ended_ = true;
+        } else if (rc == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0, encoding = 0;
+            // The output format is forced; a rate change inside the file is played as it is.
+            if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) {
+                LogMpg123("mpg123_getformat", handle_, 0);
+                ended_ = true;
+            }
+        }
+        if (done > 0) attempts = 0;
+    }
+    return total;
+}
+
+bool Mpg123Decoder::SeekTo(std::int64_t frame) {
+    frame = std::clamp<std::int64_t>(frame, 0, length_);
+    off_t at = mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET);
+    if (at < 0) {
+        LogMpg123("mpg123_seek", handle_, static_cast<int>(at));
+        ended_ = true;
+        return false;
+    }
+    ended_ = false;
+    return true;
+}
+
+}  // namespace tavimo

@@ -1,0 +1,220 @@
+#include "app/media/sdlmediaplayer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "app/media/volumecurve.h"
+
+namespace tavimo {
+
+namespace {
+
+// Frames decoded per step of the playback thread.
+constexpr std::size_t kChunkFrames = 2048;
+// While playing, the thread looks at the ring and the end this often; the ring holds far more.
+constexpr auto kRefillPeriod = std::chrono::milliseconds(20);
+// Most songs are 44.1 kHz: the device is opened at that rate before the first song asks.
+constexpr int kLikelyRate = 44100;
+
+}  // namespace
+
+std::unique_ptr<MediaPlayer> CreateMediaPlayer() {
+    return std::make_unique<SdlMediaPlayer>();
+}
+
+SdlMediaPlayer::SdlMediaPlayer() {
+    thread_ = std::thread([this] { Run(); });
+}
+
+SdlMediaPlayer::~SdlMediaPlayer() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+        output_.SetRunning(false);
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+bool SdlMediaPlayer::Open(const LocalText& path) {
+    // Reading and scanning the file happens here, outside the lock: the playback thread and
+    // GetPosition callers go on meanwhile.
+    std::unique_ptr<Decoder> dec = OpenDecoder(path);
+    std::unique_ptr<Decoder> unused;
+    bool ok = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++generation_;
+        output_.SetRunning(false);
+        unused = std::move(incoming_);
+        decoderChanged_ = true;
+        live_ = false;
+        anchor_ = 0;
+        ok = dec != nullptr;
+        open_ = ok;
+        state_ = ok ? kStopped : kNotReady;
+        rate_ = ok ? dec->SampleRate() : 0;
+        length_ = ok ? dec->LengthFrames() : 0;
+        // The thread prepares the start so that Play begins at once.
+        pendingSeek_ = ok ? 0 : -1;
+        incoming_ = std::move(dec);
+    }
+    wake_.notify_all();
+    return ok;
+}
+
+void SdlMediaPlayer::StartAtLocked(std::int64_t frame) {
+    ++generation_;
+    output_.SetRunning(false);
+    pendingSeek_ = std::clamp<std::int64_t>(frame, 0, length_);
+    anchor_ = pendingSeek_;
+    live_ = false;
+}
+
+void SdlMediaPlayer::Play(std::int32_t startMs) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!open_) return;
+        CheckEndLocked();
+        if (startMs >= 0) {
+            StartAtLocked(static_cast<std::int64_t>(startMs) * rate_ / 1000);
+        } else if (state_ == kPlaying) {
+            return;
+        } else if (live_) {
+            // Paused, or stopped with the start prepared: the ring already holds what follows.
+            output_.SetRunning(true);
+        } else if (pendingSeek_ < 0) {
+            // Played to the end: from the start again, as a new play would.
+            StartAtLocked(anchor_ >= length_ ? 0 : anchor_);
+        }
+        state_ = kPlaying;
+    }
+    wake_.notify_all();
+}
+
+void SdlMediaPlayer::Pause() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    CheckEndLocked();
+    if (state_ != kPlaying) return;
+    state_ = kPaused;
+    output_.SetRunning(false);
+}
+
+void SdlMediaPlayer::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!open_) return;
+        StartAtLocked(0);
+        state_ = kStopped;
+    }
+    wake_.notify_all();
+}
+
+int SdlMediaPlayer::GetState() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    CheckEndLocked();
+    return state_;
+}
+
+std::int32_t SdlMediaPlayer::GetPosition() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_) return -1;
+    CheckEndLocked();
+    return static_cast<std::int32_t>(PositionFramesLocked() * 1000 / rate_);
+}
+
+std::int32_t SdlMediaPlayer::GetLength() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return open_ ? static_cast<std::int32_t>(length_ / rate_) : 0;
+}
+
+void SdlMediaPlayer::SetVolume(int left, int right) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    float gains[2] = {-1.0f, -1.0f};
+    const int volumes[2] = {left, right};
+    for (int c = 0; c < 2; ++c)
+        if (volumes[c] >= 0 && volumes[c] <= 100) gains[c] = VolumeToGain(volumes[c]);
+    output_.SetGains(gains[0], gains[1]);
+}
+
+std::int64_t SdlMediaPlayer::PositionFramesLocked() {
+    return live_ ? segmentStart_ + output_.ReadClock().heard : anchor_;
+}
+
+void SdlMediaPlayer::CheckEndLocked() {
+    if (state_ != kPlaying || !live_) return;
+    const AudioOutput::Clock clock = output_.ReadClock();
+    if (!clock.drained) return;
+    // Played out: the position rests at the end, where the length says the song ends.
+    state_ = kStopped;
+    anchor_ = std::max(segmentStart_ + clock.heard, length_);
+    live_ = false;
+    output_.SetRunning(false);
+}
+
+void SdlMediaPlayer::Run() {
+    std::vector<float> chunk(kChunkFrames * 2);
+    bool segmentDone = false;  // the decoder's end was passed to the output
+    output_.Configure(kLikelyRate);
+
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!quit_) {
+        std::unique_ptr<Decoder> retired;
+        if (decoderChanged_) {
+            retired = std::move(decoder_);
+            decoder_ = std::move(incoming_);
+            decoderChanged_ = false;
+        }
+        const std::int64_t seek = pendingSeek_;
+        if (seek >= 0 && decoder_) {
+            pendingSeek_ = -1;
+            const std::uint64_t generation = generation_;
+            lock.unlock();
+            retired.reset();
+            bool ok = output_.Configure(decoder_->SampleRate());
+            output_.Reset();
+            ok = ok && decoder_->SeekTo(seek);
+            segmentDone = false;
+            lock.lock();
+            if (generation == generation_) {
+                segmentStart_ = seek;
+                live_ = ok;
+            }
+            continue;
+        }
+        if (retired) {
+            lock.unlock();
+            retired.reset();
+            lock.lock();
+            continue;
+        }
+        if (!decoder_ || !live_) {
+            wake_.wait(lock);
+            continue;
+        }
+        CheckEndLocked();
+        if (state_ == kPlaying) output_.SetRunning(true);
+        if (!segmentDone && output_.Free() >= kChunkFrames) {
+            const std::uint64_t generation = generation_;
+            lock.unlock();
+            const std::size_t n = decoder_->Read(chunk.data(), kChunkFrames);
+            lock.lock();
+            // A seek or open that came meanwhile discards this chunk with the ring anyway.
+            if (generation != generation_) continue;
+            if (n > 0) {
+                output_.Write(chunk.data(), n);
+            } else {
+                output_.MarkEnd();
+                segmentDone = true;
+            }
+            continue;
+        }
+        if (state_ == kPlaying)
+            wake_.wait_for(lock, kRefillPeriod);
+        else
+            wake_.wait(lock);
+    }
+}
+
+}  // namespace tavimo

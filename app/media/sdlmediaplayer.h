@@ -1,0 +1,65 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/media/audiooutput.h"
+#include "app/media/decoder.h"
+#include "app/media/mediaplayer.h"
+
+namespace tavimo {
+
+// The media player: decoding on a playback thread of its own, sound through SDL2. The calling
+// thread never waits on decoding or on the device; only Open reads the file (to know its exact
+// length at once).
+class SdlMediaPlayer final : public MediaPlayer {
+public:
+    SdlMediaPlayer();
+    // Stops the sound and closes the device.
+    ~SdlMediaPlayer() override;
+
+    bool Open(const LocalText& path) override;
+    void Play(std::int32_t startMs) override;
+    void Pause() override;
+    void Stop() override;
+    int GetState() override;
+    std::int32_t GetPosition() override;
+    std::int32_t GetLength() override;
+    void SetVolume(int left, int right) override;
+
+    // Steady-clock time (ns) at which the device took the first frame since the last start or
+    // seek, 0 while it has not; for measurements.
+    std::int64_t FirstFrameTimeNs() const { return output_.FirstFrameTimeNs(); }
+
+private:
+    void Run();
+    void StartAtLocked(std::int64_t frame);
+    void CheckEndLocked();
+    std::int64_t PositionFramesLocked();
+
+    // Lock order: mutex_, then SDL's device lock (taken inside AudioOutput).
+    std::mutex mutex_;
+    std::condition_variable wake_;  // the playback thread waits here for work
+
+    int state_ = kNotReady;              // guarded by mutex_
+    bool open_ = false;                  // guarded by mutex_
+    int rate_ = 0;                       // guarded by mutex_
+    std::int64_t length_ = 0;            // frames; guarded by mutex_
+    std::int64_t anchor_ = 0;            // position while !live_; guarded by mutex_
+    bool live_ = false;                  // position follows the device; guarded by mutex_
+    std::int64_t segmentStart_ = 0;      // frame the ring's audio starts at; guarded by mutex_
+    std::uint64_t generation_ = 0;       // bumped by open, seek, stop; guarded by mutex_
+    std::unique_ptr<Decoder> incoming_;  // opened, not yet taken over; guarded by mutex_
+    bool decoderChanged_ = false;        // guarded by mutex_
+    std::int64_t pendingSeek_ = -1;      // frame to restart the output at; guarded by mutex_
+    bool quit_ = false;                  // guarded by mutex_
+
+    std::unique_ptr<Decoder> decoder_;  // playback thread only
+    AudioOutput output_;                // see its own rules; gate and gains from any thread
+    std::thread thread_;
+};
+
+}  // namespace tavimo

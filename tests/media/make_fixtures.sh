@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Generates the audio fixtures of the media tests into the folder given: a sweeping tone in each
+# format (no two stretches alike, so a misplaced seek shows) and a steady 1 kHz tone for the
+# recording through PulseAudio. Needs ffmpeg and lame.
+set -euo pipefail
+
+out=$1
+mkdir -p "$out"
+cd "$out"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# sweep RATE CHANNELS SECONDS FILE
+sweep() {
+  local expr="0.3*sin(2*PI*(220*t+40*t*t))"
+  [ "$2" = 2 ] && expr="$expr|0.3*sin(2*PI*(530*t+25*t*t))"
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "aevalsrc=$expr:s=$1:d=$3" -c:a pcm_s16le "$4"
+}
+
+sweep 44100 2 65.9 "$tmp/cbr65.wav"
+lame --quiet --cbr -b 128 "$tmp/cbr65.wav" cbr65.mp3
+
+sweep 48000 2 9.5 "$tmp/vbr.wav"
+lame --quiet -V 4 "$tmp/vbr.wav" vbr_xing.mp3
+# -t leaves out the Xing/Info frame: only a full scan finds the length.
+sweep 22050 1 9.5 "$tmp/vbrmono.wav"
+lame --quiet -V 4 -t "$tmp/vbrmono.wav" vbr_noxing.mp3
+
+sweep 44100 2 4.2 sweep.wav
+ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -c:a wmav2 -b:a 128k sweep.wma
+sweep 44100 2 0.6 "$tmp/short.wav"
+lame --quiet --cbr -b 128 "$tmp/short.wav" short.mp3
+
+# Content, not names: an MP3 named .wav and a WAV named .mp3.
+cp vbr_xing.mp3 mp3_named.wav
+cp sweep.wav wav_named.mp3
+
+# Amplitude 0.5 on both channels.
+ffmpeg -nostdin -hide_banner -loglevel error -y \
+  -f lavfi -i "aevalsrc=0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t):s=44100:d=8" \
+  -c:a pcm_s16le "$tmp/tone.wav"
+lame --quiet --cbr -b 256 "$tmp/tone.wav" tone1k.mp3
+touch stamp

@@ -1,0 +1,187 @@
+// The player on SDL's dummy driver, which consumes in real time: states, positions and ends as
+// the rest of the program reads them. Waits poll with generous deadlines.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app/media/mediaplayer.h"
+#include "tests/media/fixtures.h"
+
+namespace tavimo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Fixture;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = 10s) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST(PlayerTest, OpenReportsLengthAndStoppedState) {
+    const std::pair<const char*, int> cases[] = {
+        {"cbr65.mp3", 65}, {"vbr_xing.mp3", 9}, {"vbr_noxing.mp3", 9}, {"sweep.wav", 4},
+        {"sweep.wma", 4},  {"short.mp3", 0},    {"mp3_named.wav", 9},  {"wav_named.mp3", 4},
+    };
+    auto player = CreateMediaPlayer();
+    EXPECT_EQ(player->GetState(), MediaPlayer::kNotReady);
+    EXPECT_EQ(player->GetPosition(), -1);
+    EXPECT_EQ(player->GetLength(), 0);
+    for (const auto& [file, seconds] : cases) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(player->Open(Fixture(file)));
+        EXPECT_EQ(player->GetLength(), seconds);
+        EXPECT_EQ(player->GetState(), MediaPlayer::kStopped);
+        EXPECT_EQ(player->GetPosition(), 0);
+    }
+}
+
+TEST(PlayerTest, DamagedFileLeavesNothingOpen) {
+    auto player = CreateMediaPlayer();
+    for (const auto& file : testing::WriteDamagedFiles()) {
+        SCOPED_TRACE(file.what);
+        // A song is playing when the damaged one is opened: it is closed all the same.
+        ASSERT_TRUE(player->Open(Fixture("sweep.wav")));
+        player->Play(-1);
+        EXPECT_FALSE(player->Open(file.path));
+        EXPECT_EQ(player->GetState(), MediaPlayer::kNotReady);
+        EXPECT_EQ(player->GetPosition(), -1);
+        EXPECT_EQ(player->GetLength(), 0);
+        player->Play(-1);
+        player->Play(1000);
+        player->Stop();
+        EXPECT_EQ(player->GetState(), MediaPlayer::kNotReady);
+        EXPECT_EQ(player->GetPosition(), -1);
+    }
+    // Nothing got stuck: the next good file plays.
+    ASSERT_TRUE(player->Open(Fixture("short.mp3")));
+    player->Play(-1);
+    EXPECT_TRUE(WaitFor([&] { return player->GetPosition() > 50; }));
+}
+
+TEST(PlayerTest, PauseKeepsThePositionAndResumeGoesOn) {
+    auto player = CreateMediaPlayer();
+    ASSERT_TRUE(player->Open(Fixture("sweep.wav")));
+    const auto started = std::chrono::steady_clock::now();
+    player->Play(-1);
+    EXPECT_EQ(player->GetState(), MediaPlayer::kPlaying);
+
+    // The position follows the device: never backwards, and at about the pace of the clock.
+    std::int32_t last = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::int32_t p = player->GetPosition();
+        EXPECT_GE(p, last);
+        last = p;
+        return p >= 800;
+    }));
+    const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - started)
+                          .count();
+    EXPECT_GT(wall, 800 * 0.9);
+
+    player->Pause();
+    EXPECT_EQ(player->GetState(), MediaPlayer::kPaused);
+    std::this_thread::sleep_for(300ms);  // what the device holds plays out
+    const std::int32_t paused = player->GetPosition();
+    EXPECT_GE(paused, last);
+    EXPECT_LT(paused, last + 400);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(player->GetPosition(), paused);
+    EXPECT_EQ(player->GetState(), MediaPlayer::kPaused);
+
+    player->Play(-1);
+    EXPECT_EQ(player->GetState(), MediaPlayer::kPlaying);
+    EXPECT_GE(player->GetPosition(), paused);
+    EXPECT_TRUE(WaitFor([&] { return player->GetPosition() >= paused + 200; }));
+}
+
+TEST(PlayerTest, SeekPlaysToTheEndAndStaysThere) {
+    auto player = CreateMediaPlayer();
+    ASSERT_TRUE(player->Open(Fixture("cbr65.mp3")));
+    player->Play(-1);
+    player->Pause();
+    // A seek while paused plays again from there.
+    player->Play(64500);
+    EXPECT_EQ(player->GetState(), MediaPlayer::kPlaying);
+    EXPECT_EQ(player->GetPosition(), 64500);
+    std::int32_t last = 64500;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::int32_t p = player->GetPosition();
+        EXPECT_GE(p, last);
+        last = p;
+        return player->GetState() == MediaPlayer::kStopped;
+    }));
+    EXPECT_EQ(player->GetPosition(), 65900);  // the length in milliseconds
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(player->GetPosition(), 65900);
+    EXPECT_EQ(player->GetState(), MediaPlayer::kStopped);
+    EXPECT_EQ(player->GetLength(), 65);
+
+    // Playing again after the end starts over.
+    player->Play(-1);
+    EXPECT_EQ(player->GetState(), MediaPlayer::kPlaying);
+    EXPECT_LT(player->GetPosition(), 1000);
+}
+
+TEST(PlayerTest, StopRewindsAndKeepsTheFileOpen) {
+    auto player = CreateMediaPlayer();
+    ASSERT_TRUE(player->Open(Fixture("vbr_xing.mp3")));
+    player->Play(3000);
+    ASSERT_TRUE(WaitFor([&] { return player->GetPosition() >= 3200; }));
+    player->Stop();
+    EXPECT_EQ(player->GetState(), MediaPlayer::kStopped);
+    EXPECT_EQ(player->GetPosition(), 0);
+    std::this_thread::sleep_for(300ms);  // nothing plays on
+    EXPECT_EQ(player->GetPosition(), 0);
+    EXPECT_EQ(player->GetLength(), 9);
+
+    player->Play(-1);
+    EXPECT_TRUE(WaitFor([&] { return player->GetPosition() >= 200; }));
+    EXPECT_LT(player->GetPosition(), 3000);
+}
+
+TEST(PlayerTest, SongShorterThanASecondEnds) {
+    auto player = CreateMediaPlayer();
+    ASSERT_TRUE(player->Open(Fixture("short.mp3")));
+    EXPECT_EQ(player->GetLength(), 0);
+    player->Play(-1);
+    ASSERT_TRUE(WaitFor([&] { return player->GetState() == MediaPlayer::kStopped; }));
+    EXPECT_EQ(player->GetPosition(), 600);
+}
+
+TEST(PlayerTest, PositionIsSafeFromAnotherThread) {
+    auto player = CreateMediaPlayer();
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        while (!done) {
+            const std::int32_t p = player->GetPosition();
+            if (p < -1 || p > 65900) ++bad;
+        }
+    });
+    const char* files[] = {"cbr65.mp3", "sweep.wma", "vbr_noxing.mp3", "sweep.wav"};
+    for (int round = 0; round < 3; ++round) {
+        for (const char* file : files) {
+            player->Open(Fixture(file));
+            player->Play(-1);
+            std::this_thread::sleep_for(20ms);
+            player->Play(2000);
+            player->Pause();
+            player->Play(-1);
+            player->Stop();
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad, 0);
+}
+
+}  // namespace
+}  // namespace tavimo
