@@ -1,8 +1,10 @@
 #include "app/player.h"
 
 #include "common/files.h"
+#include "common/qt/qtext.h"
 #include "lyricsui/settingsfile.h"
 #include "lyricsui/settingswindow.h"
+#include "playlist/playlistfile.h"
 #include "skin/skinpicture.h"
 
 namespace tavimo {
@@ -18,12 +20,30 @@ Player::Player(AppState& state, MediaPlayer& media, Dialogs& dialogs)
       lyrics_(new LyricsController(
           {*main_, state.playlist, state.settings, state.dock, state.lyrics, media, dialogs})),
       skin_(new SkinChooser(
-          *main_, [this]() -> SkinnedWindow* { return lyrics_->Window(); }, dialogs, state.files)) {
+          *main_, [this]() -> SkinnedWindow* { return lyrics_->Window(); }, dialogs, state.files)),
+      editor_(
+          std::make_unique<PlaylistEditor>(state.playlist, media, dialogs, state.files,
+                                           [this](int index) { playback_->PlaySongAt(index); })) {
     playback_->SetSongStartedHandler([this] { lyrics_->StartSearch(); });
     timer_->SetSongEndedHandler([this] { lyrics_->StopViewTimer(); });
     QObject::connect(main_->lyricsLabel, &TransparentLabel::pressed, lyrics_,
                      &LyricsController::Toggle);
     QObject::connect(main_->skinLabel, &TransparentLabel::pressed, skin_, &SkinChooser::ChooseSkin);
+    lyrics_->SetPlaylistSaver([this] { editor_->Save(); });
+    QObject::connect(main_->addFilesAction, &QAction::triggered, main_.get(),
+                     [this] { editor_->AddFiles(); });
+    QObject::connect(main_->addFolderAction, &QAction::triggered, main_.get(),
+                     [this] { editor_->AddFolder(); });
+    QObject::connect(main_->removeSelectedAction, &QAction::triggered, main_.get(),
+                     [this] { editor_->RemoveSelectedSong(); });
+    QObject::connect(main_->removeAllAction, &QAction::triggered, main_.get(),
+                     [this] { editor_->RemoveAllSongs(); });
+    QObject::connect(main_.get(), &MainWindow::filesDropped, main_.get(),
+                     [this](const QStringList& paths) {
+                         std::vector<LocalText> local;
+                         for (const QString& path : paths) local.push_back(FromQString(path));
+                         editor_->AddDroppedFiles(local);
+                     });
     lyrics_->SetSettingsOpener([this](QWidget* owner) {
         SettingsWindow window(state_.settings, state_.files, dialogs_, owner);
         return window.exec() == QDialog::Accepted;
@@ -45,7 +65,7 @@ void Player::Start(const std::vector<LocalText>& args) {
     }
 
     LoadSettings(state_.settings, state_.files.SettingsFile());
-    // Then: the playlist file.
+    LoadPlaylist(state_.playlist, dialogs_, state_.files.PlaylistFile());
 
     main.show();
     // The lyrics window beside the main window, docked; it is placed after the main window is
@@ -53,8 +73,7 @@ void Player::Start(const std::vector<LocalText>& args) {
     lyrics_->Open();
     state_.dock.lyricsDocked = true;
 
-    // Then: the command-line songs.
-    (void)args;
+    editor_->AddCommandLineFiles(args);
 }
 
 }  // namespace tavimo

@@ -11,6 +11,7 @@
 #include "app/windowchrome.h"
 #include "common/dialogs.h"
 #include "lyricsui/lyricscontroller.h"
+#include "playlist/playlisteditor.h"
 #include "skin/skinchooser.h"
 
 namespace tavimo {
@@ -32,6 +33,7 @@ public:
     WindowChrome& Chrome() { return *chrome_; }
     LyricsController& Lyrics() { return *lyrics_; }
     SkinChooser& Skin() { return *skin_; }
+    PlaylistEditor& Editor() { return *editor_; }
 
 private:
     AppState& state_;
@@ -44,6 +46,7 @@ private:
     WindowChrome* chrome_;
     LyricsController* lyrics_;
     SkinChooser* skin_;
+    std::unique_ptr<PlaylistEditor> editor_;
 };
 
 }  // namespace tavimo

@@ -106,7 +106,8 @@ void BM_AddFolderIntoListBox(benchmark::State& state) {
     MainWindow window(app);
     SilentMedia media;
     FolderDialogs dialogs(songs);
-    PlaylistEditor editor(app.playlist, media, dialogs, Dir(dir) + "/list.ini", [](int) {});
+    app.files.dir = Dir(dir);
+    PlaylistEditor editor(app.playlist, media, dialogs, app.files, [](int) {});
     for (auto _ : state) {
         state.PauseTiming();
         app.playlist.Clear();

@@ -71,15 +71,15 @@ std::vector<LocalText> FindMp3Files(const LocalText& folder) {
 }
 
 PlaylistEditor::PlaylistEditor(Playlist& list, MediaPlayer& media, Dialogs& dialogs,
-                               LocalText playlistFile, std::function<void(int)> playSongAt)
+                               const ProgramFiles& files, std::function<void(int)> playSongAt)
     : list_(list),
       media_(media),
       dialogs_(dialogs),
-      playlistFile_(std::move(playlistFile)),
+      files_(files),
       playSongAt_(std::move(playSongAt)) {}
 
 void PlaylistEditor::Save() const {
-    SavePlaylist(list_, playlistFile_);
+    SavePlaylist(list_, files_.PlaylistFile());
 }
 
 void PlaylistEditor::AddFiles() {

@@ -8,15 +8,16 @@
 #include "app/media/mediaplayer.h"
 #include "common/dialogs.h"
 #include "common/localtext.h"
+#include "common/programfiles.h"
 #include "playlist/playlist.h"
 
 namespace tavimo {
 
 class PlaylistEditor {
 public:
-    // `playSongAt` starts song n (1-based) and makes it current and selected; `playlistFile` is
-    // the file every change is saved to.
-    PlaylistEditor(Playlist& list, MediaPlayer& media, Dialogs& dialogs, LocalText playlistFile,
+    // `playSongAt` starts song n (1-based) and makes it current and selected. Every change is
+    // saved to the playlist file of `files`, looked up at each save.
+    PlaylistEditor(Playlist& list, MediaPlayer& media, Dialogs& dialogs, const ProgramFiles& files,
                    std::function<void(int)> playSongAt);
 
     // Files chosen in a multi-select dialog. Saves and selects the last row even when the
@@ -43,7 +44,7 @@ private:
     Playlist& list_;
     MediaPlayer& media_;
     Dialogs& dialogs_;
-    const LocalText playlistFile_;
+    const ProgramFiles& files_;
     std::function<void(int)> playSongAt_;
 };
 

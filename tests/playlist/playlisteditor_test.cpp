@@ -18,11 +18,11 @@ namespace {
 class PlaylistEditorTest : public ::testing::Test {
 protected:
     PlaylistEditorTest()
-        : editor(list, media, dialogs, File(), [this](int index) { started.push_back(index); }) {
+        : editor(list, media, dialogs, files, [this](int index) { started.push_back(index); }) {
         list.SetView(&view);
     }
 
-    LocalText File() const { return folder / "list.ini"; }
+    LocalText File() const { return folder / Local("Tavimo音乐播放器默认列表.ini"); }
     bool Saved() const { return PathExists(File()); }
     // The songs the file holds, as loading it would give them.
     std::vector<LocalText> SavedPaths() const {
@@ -47,6 +47,7 @@ protected:
     }
 
     TestFolder folder;
+    ProgramFiles files{folder.Path()};
     Playlist list;
     RowsView view;
     FakeMediaPlayer media;

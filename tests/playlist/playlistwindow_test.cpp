@@ -19,7 +19,7 @@ namespace {
 class PlaylistWindowTest : public ::testing::Test {
 protected:
     PlaylistWindowTest()
-        : editor(state.playlist, media, dialogs, folder / "list.ini",
+        : editor(state.playlist, media, dialogs, files,
                  [this](int index) { started.push_back(index); }) {
         window.show();
     }
@@ -36,6 +36,7 @@ protected:
     }
 
     TestFolder folder;
+    ProgramFiles files{folder.Path()};
     AppState state;
     MainWindow window{state};
     FakeMediaPlayer media;
