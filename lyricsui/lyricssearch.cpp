@@ -53,10 +53,38 @@ void LyricsSearch::Start(LyricsQuery query) {
 }
 
 void LyricsSearch::RunNow(const LyricsQuery& query) {
-    if (handlers_.searching) handlers_.searching();
-    const bool found = Search(query);
-    const auto& done = found ? handlers_.found : handlers_.notFound;
-    if (done) done();
+    Deliver(Outcome::kSearching);
+    Deliver(Search(query) ? Outcome::kFound : Outcome::kNotFound);
+}
+
+void LyricsSearch::Deliver(Outcome outcome) {
+    const std::function<void()>& handler = outcome == Outcome::kSearching ? handlers_.searching
+                                           : outcome == Outcome::kFound   ? handlers_.found
+                                                                          : handlers_.notFound;
+    if (handler) handler();
+}
+
+void LyricsSearch::Post(Outcome outcome) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outcomes_.push_back(outcome);
+    }
+    // The outcome itself travels through our own queue; the queued call only wakes the UI
+    // thread, and is dropped with this object.
+    QMetaObject::invokeMethod(this, "DeliverOutcomes", Qt::QueuedConnection);
+}
+
+void LyricsSearch::DeliverOutcomes() {
+    while (true) {
+        Outcome outcome;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (outcomes_.empty()) return;
+            outcome = outcomes_.front();
+            outcomes_.pop_front();
+        }
+        Deliver(outcome);
+    }
 }
 
 bool LyricsSearch::Search(const LyricsQuery& query) {
@@ -76,22 +104,8 @@ void LyricsSearch::Work() {
         busy_ = true;
         lock.unlock();
 
-        // Queued calls on this object run on the UI thread, in the order they were posted, and
-        // are dropped with the object.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (handlers_.searching) handlers_.searching();
-            },
-            Qt::QueuedConnection);
-        const bool found = Search(query);
-        QMetaObject::invokeMethod(
-            this,
-            [this, found] {
-                const auto& done = found ? handlers_.found : handlers_.notFound;
-                if (done) done();
-            },
-            Qt::QueuedConnection);
+        Post(Outcome::kSearching);
+        Post(Search(query) ? Outcome::kFound : Outcome::kNotFound);
 
         lock.lock();
         busy_ = false;
@@ -104,7 +118,7 @@ void LyricsSearch::WaitIdle() {
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [this] { return queue_.empty() && !busy_; });
     }
-    QCoreApplication::sendPostedEvents(this);
+    DeliverOutcomes();
 }
 
 }  // namespace tavimo

@@ -52,6 +52,12 @@ public:
     void WaitIdle();
 
 private:
+    enum class Outcome { kSearching, kFound, kNotFound };
+
+    // Delivers the outcomes the worker has queued, in order (UI thread).
+    Q_INVOKABLE void DeliverOutcomes();
+    void Deliver(Outcome outcome);
+    void Post(Outcome outcome);
     void Work();
     // True when a file was found and loaded.
     bool Search(const LyricsQuery& query);
@@ -62,6 +68,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<LyricsQuery> queue_;  // guarded by mutex_
+    std::deque<Outcome> outcomes_;   // guarded by mutex_
     bool busy_ = false;              // guarded by mutex_: a search is being run
     bool stopping_ = false;          // guarded by mutex_
     std::thread worker_;
