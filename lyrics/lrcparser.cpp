@@ -370,8 +370,13 @@ LyricTables ParseLyricText(std::string_view text) {
         } else if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
             endLine(i);
             pieceStart = i += 2;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            // A run of multibyte characters in one go: each starts where the last one ended.
+            do {
+                i += CharLength(text, i);
+            } while (i < n && static_cast<unsigned char>(text[i]) >= 0x80);
         } else {
-            i += Step(text, i);
+            ++i;  // a CR without LF
         }
     }
     endLine(n);
