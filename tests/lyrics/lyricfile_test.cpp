@@ -102,7 +102,7 @@ TEST_F(LyricFileTest, PathIsLocalText) {
 TEST(LyricStoreTest, ReadersSeeWholeTablesOnly) {
     LyricStore store;
     const auto before = store.Snapshot();
-    // Version v has v entries, all at time v: any mix of two versions would show.
+    // Version v has v % 50 entries, all with time v and text v: any mix of two versions shows.
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (std::int32_t v = 1; v <= 2000; ++v) {
@@ -112,18 +112,17 @@ TEST(LyricStoreTest, ReadersSeeWholeTablesOnly) {
         }
         done = true;
     });
-    int seen = 0;
-    while (!done) {
+    bool whole = true;
+    for (int reads = 0; whole && (!done || reads < 100); ++reads) {
         const auto tables = store.Snapshot();
         for (std::size_t k = 0; k < tables->Count(); ++k) {
             const std::int32_t v = tables->LyricTimes()[k];
-            ASSERT_EQ(static_cast<std::int32_t>(tables->Count()), v % 50);
-            ASSERT_EQ(tables->LyricText(k), std::to_string(v));
+            whole = whole && static_cast<std::int32_t>(tables->Count()) == v % 50 &&
+                    tables->LyricText(k) == std::to_string(v);
         }
-        ++seen;
     }
     writer.join();
-    EXPECT_GT(seen, 0);
+    EXPECT_TRUE(whole);
     EXPECT_TRUE(before->Empty());  // a snapshot never changes under its holder
     EXPECT_EQ(store.Snapshot()->Count(), 2000u % 50);
 }
