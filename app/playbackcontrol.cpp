@@ -57,11 +57,6 @@ QString PlaybackControl::PlayingCaption() const {
     return Ui("Tavimo音乐播放器 - ") + window_.songNameLabel->text() + QLatin1Char(' ');
 }
 
-int PlaybackControl::SelectedRow() const {
-    const QList<QListWidgetItem*> selected = window_.songList->selectedItems();
-    return selected.isEmpty() ? -1 : window_.songList->row(selected.front());
-}
-
 void PlaybackControl::SetBarQuietly(int seconds) {
     state_.seekGuard = true;
     window_.progressBar->setValue(seconds);
@@ -107,7 +102,7 @@ void PlaybackControl::OnPlayPause() {
             window_.playPauseButton->setText(Ui("暂停"));
             break;
         default:  // nothing open, or stopped: the selected row's song from its start
-            PlaySongAt(SelectedRow() + 1);
+            PlaySongAt(state_.playlist.SelectedRow() + 1);
             break;
     }
 }

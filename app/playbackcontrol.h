@@ -36,15 +36,12 @@ public:
     void OnPrevious() { PlaySongAt(state_.playlist.CurrentIndex() - 1); }
     void OnNext() { PlaySongAt(state_.playlist.CurrentIndex() + 1); }
     // Double-click or Enter on the list: the selected row's song.
-    void OnListActivated() { PlaySongAt(SelectedRow() + 1); }
+    void OnListActivated() { PlaySongAt(state_.playlist.SelectedRow() + 1); }
     void OnSeek(int seconds);
     void OnVolume(int volume) { media_.SetVolume(volume, volume); }
 
     // Moves the progress bar without seeking.
     void SetBarQuietly(int seconds);
-
-    // The selected row of the list box, -1 when none.
-    int SelectedRow() const;
 
 private:
     AppState& state_;
