@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the player's built-in pictures into assets/ (24-bit PNG, no alpha).
+"""Draws the player's built-in pictures into assets/ (24-bit PNG, no alpha), and the desktop icon
+in the sizes of the hicolor theme into assets/icons/ (PNG with alpha, round on a clear ground).
 
 The pictures are committed; run this again only to change them:
     python3 tools/make_assets.py
@@ -12,8 +13,8 @@ import zlib
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
 
-def write_png(path, width, height, pixel):
-    """pixel(x, y) -> (r, g, b)."""
+def write_png(path, width, height, pixel, alpha=False):
+    """pixel(x, y) -> (r, g, b), or (r, g, b, a) with alpha."""
     rows = bytearray()
     for y in range(height):
         rows.append(0)
@@ -25,7 +26,7 @@ def write_png(path, width, height, pixel):
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
@@ -92,6 +93,32 @@ def icon(x, y):
     return mix(face, (255, 255, 255), coverage(note(cx, cy, 10.0), x, y))
 
 
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+def desktop_icon(size):
+    """The window icon's badge for the desktop: a white rim, a blue disc shaded from the top and a
+    white note, outside the rim transparent. Drawn at each size rather than scaled, so that the
+    small ones stay sharp."""
+    k = size / 16.0
+    cx = cy = size / 2.0
+    outer = 7.8 * k
+    inner = outer - max(1.0, 0.9 * k)
+    glyph = note(cx + 0.3 * k, cy - 0.3 * k, 8.5 * k)
+
+    def pixel(x, y):
+        rim = coverage(lambda u, v: (u - cx) ** 2 + (v - cy) ** 2 <= outer * outer, x, y)
+        if not rim:
+            return (0, 0, 0, 0)
+        disc = coverage(lambda u, v: (u - cx) ** 2 + (v - cy) ** 2 <= inner * inner, x, y)
+        blue = mix((70, 140, 230), (25, 75, 165), y / (size - 1))
+        face = mix((255, 255, 255), blue, disc)
+        face = mix(face, (255, 255, 255), coverage(glyph, x, y))
+        return face + (255 * rim,)
+
+    return pixel
+
+
 def button(width, height, fill, glyph):
     def pixel(x, y):
         top = mix(fill, (255, 255, 255), 0.18)
@@ -117,6 +144,10 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "background.png"), 387, 469, background)
     write_png(os.path.join(OUT, "icon16.png"), 16, 16, icon)
+    os.makedirs(os.path.join(OUT, "icons"), exist_ok=True)
+    for size in ICON_SIZES:
+        write_png(os.path.join(OUT, "icons", "tavimo-%d.png" % size), size, size,
+                  desktop_icon(size), alpha=True)
     blue, light, dark = (40, 100, 190), (70, 140, 230), (20, 60, 130)
     for name, fill in (("normal", blue), ("hover", light), ("pressed", dark)):
         write_png(os.path.join(OUT, "minimise_%s.png" % name), 25, 18,
