@@ -21,38 +21,34 @@ bool IsDigit(char c) {
 constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// The usual tag, "mm:ss" or "mm:ss.xx" in ASCII digits, read in one pass; it gives what the
-// general reading below gives, only sooner.
-bool ReadPlainTag(std::string_view tag, std::int32_t& ms) {
+// The usual tag, "mm:ss" or "mm:ss.xx" in ASCII digits, at the head of s: the bytes it spans,
+// and its time as the general reading below would give it, or 0 when s does not start so.
+std::size_t ReadPlainTag(std::string_view s, std::int32_t& ms) {
     std::size_t p = 0;
     std::uint64_t minutes = 0;
-    for (; p < tag.size() && IsDigit(tag[p]); ++p) minutes = minutes * 10 + (tag[p] - '0');
-    if (p == 0 || p > 9 || p >= tag.size() || tag[p] != ':') return false;
+    for (; p < s.size() && IsDigit(s[p]); ++p) minutes = minutes * 10 + (s[p] - '0');
+    if (p == 0 || p > 9 || p >= s.size() || s[p] != ':') return 0;
     std::uint64_t mantissa = 0;
     int digits = 0;
     int fraction = 0;
-    for (++p; p < tag.size() && IsDigit(tag[p]); ++p, ++digits)
-        mantissa = mantissa * 10 + (tag[p] - '0');
-    if (p < tag.size() && tag[p] == '.') {
-        for (++p; p < tag.size() && IsDigit(tag[p]); ++p, ++digits, ++fraction)
-            mantissa = mantissa * 10 + (tag[p] - '0');
+    for (++p; p < s.size() && IsDigit(s[p]); ++p, ++digits) mantissa = mantissa * 10 + (s[p] - '0');
+    if (p < s.size() && s[p] == '.') {
+        for (++p; p < s.size() && IsDigit(s[p]); ++p, ++digits, ++fraction)
+            mantissa = mantissa * 10 + (s[p] - '0');
     }
-    if (p != tag.size() || digits == 0 || digits > 15) return false;
+    if (digits == 0 || digits > 15) return 0;
     double seconds = static_cast<double>(mantissa);
     if (fraction > 0) seconds /= kPow10[fraction];
     ms = ToInt32(static_cast<double>(minutes) * 60000.0 + seconds * 1000.0);
-    return true;
+    return p;
 }
 
 // A plain tag and its closing "]" starting at i: its time and the position of the "]". Such a
 // tag is ASCII throughout, so its "]" is the first one a character scan would find.
 bool PlainTagAt(std::string_view text, std::size_t i, std::int32_t& ms, std::size_t& close) {
-    std::size_t p = i;
-    while (p < text.size() && (IsDigit(text[p]) || text[p] == ':' || text[p] == '.')) ++p;
-    if (p == text.size() || text[p] != ']' || !ReadPlainTag(text.substr(i, p - i), ms)) {
-        return false;
-    }
-    close = p;
+    const std::size_t length = ReadPlainTag(text.substr(i), ms);
+    if (length == 0 || i + length >= text.size() || text[i + length] != ']') return false;
+    close = i + length;
     return true;
 }
 
@@ -299,7 +295,7 @@ std::vector<std::uint32_t> EntryOrder(const std::vector<std::int32_t>& times) {
 
 std::int32_t ParseTimeTag(std::string_view tag) {
     std::int32_t plain;
-    if (ReadPlainTag(tag, plain)) return plain;
+    if (ReadPlainTag(tag, plain) == tag.size() && !tag.empty()) return plain;
     // Colons that a split would find (on character boundaries); "12:" and "1:2:" lose their
     // empty last piece like every split does.
     std::size_t colon[2] = {std::string_view::npos, std::string_view::npos};
@@ -369,7 +365,9 @@ LyricTables ParseLyricText(std::string_view text) {
             pieceStart = ++i;
         } else if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
             endLine(i);
-            pieceStart = i += 2;
+            i += 2;
+            if (i < n && text[i] == '[') ++i;  // the usual start of the next line
+            pieceStart = i;
         } else if (static_cast<unsigned char>(c) >= 0x80) {
             // A run of multibyte characters in one go: each starts where the last one ended.
             do {
