@@ -25,6 +25,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 failures=0
 check() {  # check NAME COMMAND...: runs the command, reports its outcome, counts failures
