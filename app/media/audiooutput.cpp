@@ -87,12 +87,8 @@ AudioOutput::~AudioOutput() {
     if (haveSdl_) ReleaseSdlAudio();
 }
 
-bool AudioOutput::Configure(int rate) {
-    if (device_ != 0 && rate == rate_.load()) return true;
-    if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
-    }
+bool AudioOutput::Open(int rate) {
+    Close();
     if (!haveSdl_) {
         if (!AcquireSdlAudio()) return false;
         haveSdl_ = true;
@@ -106,6 +102,12 @@ bool AudioOutput::Configure(int rate) {
     want.samples = static_cast<Uint16>(std::min(samples, 32768));
     want.callback = &AudioOutput::Callback;
     want.userdata = this;
+    rate_.store(rate);
+    gateStep_ = static_cast<float>(1.0 / (kGateFadeSeconds * rate));
+    gainStep_ = static_cast<float>(1.0 / (kGainGlideSeconds * rate));
+    gain_[0] = targetGain_[0].load();
+    gain_[1] = targetGain_[1].load();
+    gate_ = 0.0f;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device takes, and the callback always
     // sees stereo float at the song's rate.
@@ -119,14 +121,14 @@ bool AudioOutput::Configure(int rate) {
             return false;
         }
     }
-    rate_.store(rate);
-    gateStep_ = static_cast<float>(1.0 / (kGateFadeSeconds * rate));
-    gainStep_ = static_cast<float>(1.0 / (kGainGlideSeconds * rate));
-    gain_[0] = targetGain_[0].load();
-    gain_[1] = targetGain_[1].load();
-    Reset();
     SDL_PauseAudioDevice(device_, 0);
     return true;
+}
+
+void AudioOutput::Close() {
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
 }
 
 void AudioOutput::Reset() {
@@ -142,6 +144,12 @@ void AudioOutput::Reset() {
     seq_.fetch_add(1);
     firstFrameNs_.store(0);
     if (device_ != 0) SDL_UnlockAudioDevice(device_);
+}
+
+bool AudioOutput::Idle() const {
+    if (running_.load() || !faded_.load()) return false;
+    const Clock clock = ReadClock();
+    return clock.heard == clock.consumed;
 }
 
 AudioOutput::Clock AudioOutput::ReadClock() const {
@@ -192,6 +200,7 @@ void AudioOutput::Fill(float* out, std::size_t frames) {
     // Run dry: whatever comes next fades in rather than starting with a click.
     if (got < want) gate_ = 0.0f;
 
+    faded_.store(!running && gate_ == 0.0f);
     const std::int64_t now = NowNs();
     if (got > 0 && firstFrameNs_.load() == 0) firstFrameNs_.store(now);
     seq_.fetch_add(1);

@@ -28,16 +28,22 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     // --- Playback thread only.
-    // Opens the device for stereo float at `rate`, or keeps it when it already runs at that
-    // rate. Falls back to SDL's dummy driver when there is no sound device. May take a while.
-    bool Configure(int rate);
+    // Opens the device for stereo float at `rate` (closing it first when open); it starts at once
+    // with what the ring holds. Falls back to SDL's dummy driver when there is no sound device.
+    // The ring and the clock are kept. May take a while.
+    bool Open(int rate);
+    // Closes the device; whatever it still held is dropped.
+    void Close();
+    bool IsOpen() const { return device_ != 0; }
     // Empties the ring and zeroes the clock; the gate must be closed.
     void Reset();
     std::size_t Write(const float* frames, std::size_t count) { return ring_.Write(frames, count); }
     std::size_t Free() const { return ring_.Free(); }
+    std::size_t Available() const { return ring_.Available(); }
     // Nothing follows what has been written so far.
     void MarkEnd() { endMarked_.store(true); }
-    bool IsOpen() const { return device_ != 0; }
+    // The gate is closed, its fade is over and the device has played all it took.
+    bool Idle() const;
 
     // --- Any thread.
     // The callback takes from the ring only while running; opening and closing fade over a few
@@ -68,7 +74,8 @@ private:
 
     // Callback only (and Reset, under the device lock).
     float gain_[2] = {0.0f, 0.0f};
-    float gate_ = 0.0f;  // fade of the running gate, 0..1
+    float gate_ = 0.0f;              // fade of the running gate, 0..1
+    std::atomic<bool> faded_{true};  // written by the callback: closed gate, fade-out done
     float gateStep_ = 1.0f;
     float gainStep_ = 1.0f;
 

@@ -156,7 +156,9 @@ void SdlMediaPlayer::CheckEndLocked() {
 void SdlMediaPlayer::Run() {
     std::vector<float> chunk(kChunkFrames * 2);
     bool segmentDone = false;  // the decoder's end was passed to the output
-    output_.Configure(kLikelyRate);
+    // Brings up SDL's audio (and finds out whether there is a sound device at all) before the
+    // first song needs it.
+    if (output_.Open(kLikelyRate)) output_.Close();
 
     std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
@@ -172,9 +174,11 @@ void SdlMediaPlayer::Run() {
             const std::uint64_t generation = generation_;
             lock.unlock();
             retired.reset();
-            bool ok = output_.Configure(decoder_->SampleRate());
+            // What the device still holds of the old place is dropped, and the new start gets a
+            // freshly opened device, whose first callback comes at once.
+            output_.Close();
             output_.Reset();
-            ok = ok && decoder_->SeekTo(seek);
+            const bool ok = decoder_->SeekTo(seek);
             segmentDone = false;
             lock.lock();
             if (generation == generation_) {
@@ -190,13 +194,20 @@ void SdlMediaPlayer::Run() {
             continue;
         }
         if (!decoder_ || !live_) {
+            if (output_.IsOpen()) {
+                lock.unlock();
+                output_.Close();
+                lock.lock();
+                continue;
+            }
             wake_.wait(lock);
             continue;
         }
         CheckEndLocked();
-        if (state_ == kPlaying) output_.SetRunning(true);
+        const bool playing = state_ == kPlaying;
+        if (playing) output_.SetRunning(true);
+        const std::uint64_t generation = generation_;
         if (!segmentDone && output_.Free() >= kChunkFrames) {
-            const std::uint64_t generation = generation_;
             lock.unlock();
             const std::size_t n = decoder_->Read(chunk.data(), kChunkFrames);
             lock.lock();
@@ -208,12 +219,32 @@ void SdlMediaPlayer::Run() {
                 output_.MarkEnd();
                 segmentDone = true;
             }
+            // Enough for the first callback: start the sound before filling the rest.
+            if (!playing || output_.IsOpen() ||
+                (!segmentDone && output_.Available() < 2 * kChunkFrames))
+                continue;
+        }
+        if (playing && !output_.IsOpen()) {
+            const int rate = decoder_->SampleRate();
+            lock.unlock();
+            output_.Open(rate);
+            lock.lock();
             continue;
         }
-        if (state_ == kPlaying)
+        if (playing) {
             wake_.wait_for(lock, kRefillPeriod);
-        else
+        } else if (output_.IsOpen()) {
+            // Paused or ended: the device is closed once it has played what it took.
+            if (output_.Idle()) {
+                lock.unlock();
+                output_.Close();
+                lock.lock();
+            } else {
+                wake_.wait_for(lock, kRefillPeriod);
+            }
+        } else {
             wake_.wait(lock);
+        }
     }
 }
 

@@ -121,7 +121,7 @@ TEST(NullSinkTest, RecordedToneFollowsVolumeAndPause) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const int window = 2205;  // 50 ms
     const std::vector<Window> windows = Analyse(file.readAll(), window);
-    ASSERT_GT(windows.size(), 80u);
+    ASSERT_GE(windows.size(), 60u);  // the sink holds back the recorder at first
 
     const double full = 0.5 / std::sqrt(2.0);  // RMS of the tone at unity gain
     const double half = full * VolumeToGain(79);

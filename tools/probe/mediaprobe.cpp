@@ -32,9 +32,17 @@ int ProbeMedia(int argc, char** argv) {
     }
 
     SdlMediaPlayer player;
+    // In the player the component has long been up when a song is chosen; let its start-up
+    // (SDL's audio, the sound server) finish first so the figures below are the ones heard then.
+    if (playSeconds >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto opened = std::chrono::steady_clock::now();
     // Paths come from the command line in UTF-8; the component takes local text.
     player.Open(Utf8ToLocal(file));
+    // How long the calling thread was held by Open (it reads and scans the file); on stderr.
+    std::fprintf(
+        stderr, "open_ms=%.2f\n",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened)
+            .count());
     std::printf("length_s=%d\nstate=%d\n", player.GetLength(), player.GetState());
     std::fflush(stdout);
     if (playSeconds < 0) return 0;
@@ -42,28 +50,18 @@ int ProbeMedia(int argc, char** argv) {
     player.Play(-1);
     const auto until = opened + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                     std::chrono::duration<double>(playSeconds));
-    auto next = std::chrono::steady_clock::now();
-    bool reported = false;
-    for (;;) {
-        const std::int64_t first = player.FirstFrameTimeNs();
-        if (!reported && first != 0) {
-            const double ms = (first - std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                           opened.time_since_epoch())
-                                           .count()) /
-                              1e6;
-            // On stderr, so that the output above stays what scripts read.
-            std::fprintf(stderr, "first_sample_ms=%.1f\n", ms);
-            reported = true;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= until) break;
-        if (now >= next) {
-            std::printf("position_ms=%d\n", player.GetPosition());
-            std::fflush(stdout);
-            next += std::chrono::milliseconds(500);
-        }
-        std::this_thread::sleep_until(
-            std::min(until, std::min(next, now + std::chrono::milliseconds(2))));
+    for (auto next = std::chrono::steady_clock::now(); next < until;
+         next += std::chrono::milliseconds(500)) {
+        std::this_thread::sleep_until(next);
+        std::printf("position_ms=%d\n", player.GetPosition());
+        std::fflush(stdout);
+    }
+    std::this_thread::sleep_until(until);
+    if (const std::int64_t first = player.FirstFrameTimeNs()) {
+        const std::int64_t openedNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(opened.time_since_epoch()).count();
+        // On stderr, so that the output above stays what scripts read.
+        std::fprintf(stderr, "first_sample_ms=%.1f\n", (first - openedNs) / 1e6);
     }
     std::printf("state=%d\n", player.GetState());
     return 0;
