@@ -12,7 +12,7 @@
 namespace tavimo {
 
 class MediaPlayer {
-  public:
+public:
     enum State : int { kNotReady = 0, kPlaying = 1, kStopped = 2, kPaused = 3 };
 
     virtual ~MediaPlayer() = default;

@@ -2,7 +2,9 @@
 
 #include "common/qt/qtext.h"
 
-static void InitAssetsResource() { Q_INIT_RESOURCE(assets); }
+static void InitAssetsResource() {
+    Q_INIT_RESOURCE(assets);
+}
 
 namespace tavimo {
 
@@ -19,6 +21,8 @@ QFont SongFont(int pixels) {
     return font;
 }
 
-void InitAssets() { InitAssetsResource(); }
+void InitAssets() {
+    InitAssetsResource();
+}
 
 }  // namespace tavimo

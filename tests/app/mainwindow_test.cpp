@@ -10,9 +10,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
-#include "common/qt/fonts.h"
 #include "app/media/mediaplayer.h"
 #include "app/player.h"
+#include "common/qt/fonts.h"
 #include "common/qt/qtext.h"
 #include "tests/support/scripteddialogs.h"
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <set>
 
-#include "common/qt/fonts.h"
 #include "app/player.h"
+#include "common/qt/fonts.h"
 #include "common/qt/qtext.h"
 #include "tests/support/fakemediaplayer.h"
 #include "tests/support/scripteddialogs.h"
