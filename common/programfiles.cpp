@@ -30,25 +30,39 @@ void MakeDirectories(const std::string& dir) {
 
 }  // namespace
 
-LocalText ResolveProgramDirectory() {
-    if (const char* home = std::getenv("TAVIMO_HOME"); home && *home) {
-        std::string dir = home;
+std::string ChooseProgramDirectory(const ProgramDirectoryInputs& in) {
+    if (!in.tavimoHome.empty()) {
+        std::string dir = in.tavimoHome;
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-        MakeDirectories(dir);
-        return Utf8ToLocal(dir);
+        return dir;
     }
-    const std::string exeDir = ExecutableDirectory();
-    if (!exeDir.empty() && access(exeDir.c_str(), W_OK) == 0) return Utf8ToLocal(exeDir);
+    // An installed player keeps its files per user, also when root could write to its folder.
+    if (!in.exeDir.empty() && in.exeDirWritable && in.exeDir != in.installBinDir) return in.exeDir;
     std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-        config = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        config = std::string(home) + "/.config";
+    if (!in.xdgConfigHome.empty() && in.xdgConfigHome.front() == '/') {
+        config = in.xdgConfigHome;
+    } else if (!in.home.empty()) {
+        config = in.home + "/.config";
     } else {
         config = "/tmp";
     }
-    const std::string dir = config + "/tavimo";
-    MakeDirectories(dir);
+    return config + "/tavimo";
+}
+
+LocalText ResolveProgramDirectory() {
+    const auto env = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    ProgramDirectoryInputs in;
+    in.tavimoHome = env("TAVIMO_HOME");
+    in.exeDir = ExecutableDirectory();
+    in.exeDirWritable = !in.exeDir.empty() && access(in.exeDir.c_str(), W_OK) == 0;
+    in.installBinDir = TAVIMO_INSTALL_BINDIR;
+    in.xdgConfigHome = env("XDG_CONFIG_HOME");
+    in.home = env("HOME");
+    const std::string dir = ChooseProgramDirectory(in);
+    if (dir != in.exeDir) MakeDirectories(dir);
     return Utf8ToLocal(dir);
 }
 

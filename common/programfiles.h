@@ -2,6 +2,8 @@
 
 // The program directory and the three program files kept in it.
 
+#include <string>
+
 #include "common/localtext.h"
 
 namespace tavimo {
@@ -12,9 +14,21 @@ inline LocalText Local(std::string_view utf8) {
 }
 
 // The directory the program keeps its files in, without a trailing "/": $TAVIMO_HOME when set
-// (tests and portable use), else the executable's directory when writable, else
-// $XDG_CONFIG_HOME/tavimo (default ~/.config/tavimo), created on first use.
+// (tests and portable use), else the executable's directory when it is writable and not the
+// folder the player is installed to, else $XDG_CONFIG_HOME/tavimo (default ~/.config/tavimo),
+// created on first use.
 LocalText ResolveProgramDirectory();
+
+// What the choice depends on (UTF-8 paths; empty when unset).
+struct ProgramDirectoryInputs {
+    std::string tavimoHome;
+    std::string exeDir;
+    bool exeDirWritable = false;
+    std::string installBinDir;
+    std::string xdgConfigHome;
+    std::string home;
+};
+std::string ChooseProgramDirectory(const ProgramDirectoryInputs& in);
 
 struct ProgramFiles {
     LocalText dir;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <fstream>
 
+#include "common/programfiles.h"
+
 namespace tavimo {
 namespace {
 
@@ -102,6 +104,28 @@ TEST_F(FilesTest, FailedRenameKeepsTheTargetAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(WriteFileAtomic(Path("no/such/dir/file"), "x"));
     EXPECT_FALSE(WriteFileAtomic("", "x"));
     EXPECT_EQ(EntryCount(), 1);
+}
+
+}  // namespace
+}  // namespace tavimo
+
+namespace tavimo {
+namespace {
+
+TEST(ProgramDirectory, ChoosesTheFolderForTheFiles) {
+    struct Case {
+        ProgramDirectoryInputs in;
+        std::string expected;
+    } cases[] = {
+        {{"/t/home/", "/opt/p", true, "/usr/local/bin", "/x", "/h"}, "/t/home"},
+        {{"", "/opt/p", true, "/usr/local/bin", "/x", "/h"}, "/opt/p"},
+        {{"", "/opt/p", false, "/usr/local/bin", "/x", "/h"}, "/x/tavimo"},
+        // Installed: root may write to the folder, the files still go per user.
+        {{"", "/usr/local/bin", true, "/usr/local/bin", "", "/root"}, "/root/.config/tavimo"},
+        {{"", "/usr/bin", false, "/usr/local/bin", "relative", "/h"}, "/h/.config/tavimo"},
+        {{"", "", false, "/usr/local/bin", "", ""}, "/tmp/tavimo"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChooseProgramDirectory(c.in), c.expected);
 }
 
 }  // namespace
