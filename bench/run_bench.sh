@@ -1,0 +1,284 @@
+#!/usr/bin/env bash
+# Speed and footprint of the whole player, on a virtual X display of its own with a private
+# PulseAudio server (null sink). Each figure is the median of several runs, with min and max:
+#   launch_ms     launch -> first top-level window mapped (an X event), empty playlist
+#   rss_mb        resident memory 3 s after start, empty playlist
+#   idle_cpu_ms   CPU time over the idle window (default 30 s), nothing playing
+#   play_cpu_ms   CPU time over the same window while playing a 5-minute 128 kbps MP3, its
+#                 200-line lyric file shown in the lyrics window
+#   stream_ms     launch with a song argument -> its sound stream appears on the server
+#   list1k_ms, list10k_ms   launch -> window mapped with a 1,000- / 10,000-song playlist file
+# With --peers, audacious and qmmp (installed from Debian when missing) are measured in the same
+# run, interleaved with the player, and mpg123 playing the same file gives the decoding floor;
+# the ratios against the goals follow. Run by hand; it is not part of the tests.
+#
+# Usage: bench/run_bench.sh [--peers] [--runs N] [--seconds S] [--player PATH] [--no-build]
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+runs=5
+seconds=30
+peers=0
+build=1
+player=$root/build/bench-h/app/tavimo
+while [ $# -gt 0 ]; do
+  case $1 in
+    --peers) peers=1 ;;
+    --runs) runs=$2; shift ;;
+    --seconds) seconds=$2; shift ;;
+    --player) player=$(realpath "$2"); build=0; shift ;;
+    --no-build) build=0 ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+if [ "$build" = 1 ]; then
+  [ -f "$root/build/bench-h/CMakeCache.txt" ] ||
+    flock /tmp/tavimo-build.lock cmake -S "$root" -B "$root/build/bench-h" \
+      -DCMAKE_BUILD_TYPE=Release >/dev/null
+  flock /tmp/tavimo-build.lock cmake --build "$root/build/bench-h" -j2 --target tavimo >/dev/null
+fi
+[ -x "$player" ] || { echo "no player at $player" >&2; exit 1; }
+
+if [ "$peers" = 1 ]; then
+  missing=()
+  for pkg in audacious qmmp mpg123; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$pkg")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing ${missing[*]}"
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}" >/dev/null
+  fi
+fi
+
+work=$(mktemp -d /tmp/tavimo-bench.XXXXXX)
+bg_pids=()
+cleanup() {
+  local pid
+  for pid in "${bg_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cc -O2 -o "$work/launchwatch" "$root/bench/launchwatch.c" -lX11 -lpulse
+
+# --- Song files: a 5-minute 128 kbps MP3, a 200-line lyric file beside it, two playlists.
+music=$work/music
+mkdir -p "$music"
+song=$music/song.mp3
+ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi \
+  -i "aevalsrc=0.3*sin(2*PI*(220*t+3*t*t))+0.05*random(0)|0.3*sin(2*PI*(330*t+2*t*t))+0.05*random(1):s=44100:d=300" \
+  -c:a pcm_s16le "$work/song.wav"
+lame --quiet --cbr -b 128 "$work/song.wav" "$song"
+rm "$work/song.wav"
+awk 'BEGIN {
+  printf "[ti:测试歌曲]\r\n[ar:测试歌手]\r\n"
+  for (i = 0; i < 200; ++i) {
+    ms = 500 + i * 1490
+    printf "[%02d:%02d.%02d]第%d行 这是一行用来测量的歌词 line %d\r\n", ms / 60000, (ms / 1000) % 60, (ms % 1000) / 10, i + 1, i + 1
+  }
+}' | iconv -f UTF-8 -t GB18030 >"$music/song.lrc"
+
+playlist_name=$(printf 'Tavimo音乐播放器默认列表.ini')
+make_playlist() {  # COUNT DIR: the player's playlist file of COUNT songs in DIR
+  mkdir -p "$2"
+  awk -v n="$1" -v dir="$music" 'BEGIN {
+    printf "Tavimo音乐播放器列表文件"
+    for (i = 1; i <= n; ++i) printf "\r\n%s/歌手%d - 一首歌的名字 %05d.mp3*歌词: ", dir, i % 97, i
+  }' | iconv -f UTF-8 -t GB18030 >"$2/$playlist_name"
+}
+make_playlist 1000 "$work/lists/1k"
+make_playlist 10000 "$work/lists/10k"
+
+# --- Virtual display and private sound server.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+bg_pids+=($!)
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
+  -L "module-null-sink sink_name=nullsink rate=44100 channels=2" \
+  -L "module-native-protocol-unix auth-anonymous=1" --log-target=stderr 2>/dev/null &
+bg_pids+=($!)
+for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && break; sleep 0.05; done
+export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native SDL_AUDIODRIVER=pulseaudio
+# An idle null sink holds back new streams; a recorder attached early keeps it going.
+parec -d nullsink.monitor >/dev/null 2>&1 &
+bg_pids+=($!)
+sleep 1.5
+
+# --- The programs. Each has a home of its own, put back to its state after a warm-up run
+# before every launch, so that what one run saves (a playlist, a resume point) does not carry over.
+programs=(tavimo)
+[ "$peers" = 1 ] && programs+=(audacious qmmp)
+have_mpg123=0
+command -v mpg123 >/dev/null && have_mpg123=1
+
+fresh_home() {  # NAME [VARIANT]: resets the program's home, prints it
+  local home=$work/home/$1 pristine=$work/pristine/$1
+  rm -rf "$home"
+  if [ -d "$pristine" ]; then cp -a "$pristine" "$home"; else mkdir -p "$home"; fi
+  if [ "$1" = tavimo ] && [ -n "${2:-}" ]; then
+    cp "$work/lists/$2/$playlist_name" "$home/"
+  fi
+  echo "$home"
+}
+
+# command_of NAME HOME [SONG]: fills the array `cmd`
+command_of() {
+  local name=$1 home=$2
+  shift 2
+  cmd=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+    XDG_CACHE_HOME="$home/.cache")
+  case $name in
+    tavimo) cmd+=(TAVIMO_HOME="$home" "$player" "$@") ;;
+    audacious) cmd+=(audacious --qt "$@") ;;
+    qmmp) cmd+=(qmmp "$@") ;;
+  esac
+}
+
+results=$work/results
+touch "$results"
+note() { echo "$1 $2 $3" >>"$results"; }
+
+launch_watch() {  # NAME METRIC FLAG HOME [SONG]
+  local name=$1 metric=$2 flag=$3 home=$4 out
+  shift 4
+  command_of "$name" "$home" "$@"
+  out=$("$work/launchwatch" "$flag" --timeout 20 -- "${cmd[@]}" 2>/dev/null)
+  out=${out#*=}
+  [ "$out" = timeout ] && { echo "  $name $metric: timed out" >&2; return 0; }
+  note "$name" "$metric" "$out"
+}
+
+cpu_ms_of() {  # PID: CPU time of all its threads, ms
+  # schedstat is exact for live threads; the tick count of stat also keeps threads that ended.
+  local sched ticks
+  sched=$(cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.3f", s / 1e6 }')
+  ticks=$(sed 's/.*) //' /proc/"$1"/stat | awk -v hz="$(getconf CLK_TCK)" '{ printf "%.3f", ($12 + $13) * 1000 / hz }')
+  echo "$sched $ticks"
+}
+
+cpu_window() {  # PID: CPU ms used from now over $seconds
+  local a b
+  a=$(cpu_ms_of "$1")
+  sleep "$seconds"
+  b=$(cpu_ms_of "$1")
+  awk -v a="$a" -v b="$b" 'BEGIN {
+    split(a, x, " "); split(b, y, " ")
+    s = y[1] - x[1]; t = y[2] - x[2]
+    # A thread that ended within the window drops out of schedstat; the ticks still hold it.
+    printf "%.1f", (t > s + 20) ? t : s
+  }'
+}
+
+stop() {  # PID
+  kill "$1" 2>/dev/null || true
+  for _ in $(seq 200); do kill -0 "$1" 2>/dev/null || break; sleep 0.01; done
+  kill -9 "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+idle_and_memory() {  # NAME
+  local pid
+  command_of "$1" "$(fresh_home "$1")"
+  "${cmd[@]}" >/dev/null 2>&1 &
+  pid=$!
+  sleep 3
+  note "$1" rss_mb "$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status)"
+  note "$1" idle_cpu_ms "$(cpu_window $pid)"
+  stop $pid
+}
+
+playing() {  # NAME
+  local pid
+  if [ "$1" = mpg123 ]; then
+    mpg123 -q -o pulse "$song" >/dev/null 2>&1 &
+  else
+    command_of "$1" "$(fresh_home "$1")" "$song"
+    "${cmd[@]}" >/dev/null 2>&1 &
+  fi
+  pid=$!
+  sleep 3
+  note "$1" play_cpu_ms "$(cpu_window $pid)"
+  stop $pid
+}
+
+echo "load before: $(uptime)"
+echo "player: $player ($(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?'))"
+echo "runs: $runs, CPU windows: $seconds s, programs: ${programs[*]}$([ $have_mpg123 = 1 ] && echo ' mpg123')"
+
+# Warm-up: page cache, font caches and first-start files; what it leaves is each home's start.
+for name in "${programs[@]}"; do
+  command_of "$name" "$work/home/$name"
+  mkdir -p "$work/home/$name"
+  "$work/launchwatch" --map --timeout 20 -- "${cmd[@]}" >/dev/null 2>&1 || true
+  sleep 1
+  mkdir -p "$work/pristine"
+  cp -a "$work/home/$name" "$work/pristine/$name"
+done
+
+for run in $(seq "$runs"); do
+  # The order turns each run, so that no program always follows the same one.
+  order=("${programs[@]:$(((run - 1) % ${#programs[@]}))}" "${programs[@]:0:$(((run - 1) % ${#programs[@]}))}")
+  echo "run $run/$runs: ${order[*]}"
+  for name in "${order[@]}"; do launch_watch "$name" launch_ms --map "$(fresh_home "$name")"; done
+  launch_watch tavimo list1k_ms --map "$(fresh_home tavimo 1k)"
+  launch_watch tavimo list10k_ms --map "$(fresh_home tavimo 10k)"
+  for name in "${order[@]}"; do
+    launch_watch "$name" stream_ms --stream "$(fresh_home "$name")" "$song"
+    sleep 0.5
+  done
+  for name in "${order[@]}"; do idle_and_memory "$name"; done
+  for name in "${order[@]}"; do playing "$name"; done
+  [ "$have_mpg123" = 1 ] && playing mpg123
+done
+echo "load after: $(uptime)"
+
+# --- Figures: median, min, max of each program's runs; then the ratios against the goals.
+summary=$work/summary
+sort -k1,1 -k2,2 -k3,3g "$results" | awk '
+  function flush() { if (n) printf "%s %s %g %g %g %d\n", key1, key2, v[int((n + 1) / 2)], v[1], v[n], n }
+  { k = $1 " " $2; if (k != prev) { flush(); n = 0; prev = k; key1 = $1; key2 = $2 } v[++n] = $3 }
+  END { flush() }' >"$summary"
+
+echo
+printf '%-10s %-12s %10s %10s %10s %5s\n' program figure median min max runs
+while read -r prog metric med lo hi n; do
+  printf '%-10s %-12s %10s %10s %10s %5s\n' "$prog" "$metric" "$med" "$lo" "$hi" "$n"
+done <"$summary"
+
+median_of() { awk -v p="$1" -v m="$2" '$1 == p && $2 == m { print $3 }' "$summary"; }
+lighter_peer() {  # METRIC: the smaller median of the peers
+  local a b
+  a=$(median_of audacious "$1")
+  b=$(median_of qmmp "$1")
+  awk -v a="$a" -v b="$b" 'BEGIN { if (a == "") print b; else if (b == "" || a < b) print a; else print b }'
+}
+goal() {  # TEXT OURS OTHER LIMIT KIND(ratio|diff)
+  awk -v t="$1" -v o="$2" -v p="$3" -v l="$4" -v k="$5" 'BEGIN {
+    if (o == "" || p == "" || (k == "ratio" && p == 0)) { printf "%-44s n/a\n", t; exit }
+    if (k == "ratio") { r = o / p; printf "%-44s %8.3f (goal <= %s)  %s\n", t, r, l, r <= l ? "met" : "NOT MET" }
+    else { d = o - p; printf "%-44s %+8.1f ms (goal <= %s)  %s\n", t, d, l, d <= l ? "met" : "NOT MET" }
+  }'
+}
+
+echo
+goal "launch -> mapped / faster peer" "$(median_of tavimo launch_ms)" "$(lighter_peer launch_ms)" 0.5 ratio
+goal "resident memory / lighter peer" "$(median_of tavimo rss_mb)" "$(lighter_peer rss_mb)" 0.5 ratio
+goal "idle CPU / lighter peer" "$(median_of tavimo idle_cpu_ms)" "$(lighter_peer idle_cpu_ms)" 0.2 ratio
+goal "CPU while playing / mpg123" "$(median_of tavimo play_cpu_ms)" "$(median_of mpg123 play_cpu_ms)" 1.5 ratio
+goal "sound stream / faster peer" "$(median_of tavimo stream_ms)" "$(lighter_peer stream_ms)" 1 ratio
+goal "1,000-song start-up - empty start-up" "$(median_of tavimo list1k_ms)" "$(median_of tavimo launch_ms)" 10 diff
