@@ -7,18 +7,12 @@
 #include <QScreen>
 
 #include "common/qt/fonts.h"
+#include "common/qt/place.h"
 #include "common/qt/qtext.h"
 
 namespace tavimo {
 
 namespace {
-
-template <typename W>
-W* Place(W* widget, const char* name, int x, int y, int w, int h) {
-    widget->setObjectName(Ui(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
 
 QSlider* MakeBar(QWidget* parent, int value) {
     auto* bar = new QSlider(Qt::Horizontal, parent);
@@ -58,15 +52,12 @@ MainWindow::MainWindow(AppState& state) : SkinnedWindow(kWidth, kHeight), state_
     titleLabel->setFont(big);
     skinLabel = Place(new TransparentLabel(Ui("换肤"), this), "换肤标签", 193, 4, 32, 16);
     skinLabel->setFont(big);
-    const auto pix = [](const char* name) {
-        return QPixmap(QStringLiteral(":/assets/") + QLatin1String(name) + QStringLiteral(".png"));
-    };
-    minimiseButton = Place(new PictureButton(pix("minimise_normal"), pix("minimise_hover"),
-                                             pix("minimise_pressed"), this),
+    minimiseButton = Place(new PictureButton(Asset("minimise_normal"), Asset("minimise_hover"),
+                                             Asset("minimise_pressed"), this),
                            "隐藏按钮", 233, 0, 25, 18);
-    closeButton = Place(
-        new PictureButton(pix("close_normal"), pix("close_hover"), pix("close_pressed"), this),
-        "关闭按钮", 260, 0, 38, 18);
+    closeButton = Place(new PictureButton(Asset("close_normal"), Asset("close_hover"),
+                                          Asset("close_pressed"), this),
+                        "关闭按钮", 260, 0, 38, 18);
     songNameLabel =
         Place(new TransparentLabel(Ui("等待播放"), this), "歌曲名标签", 23, 34, 248, 16);
     timeLabel = Place(new TransparentLabel(Ui("00:00"), this), "时间标签", 125, 56, 48, 24);

@@ -1,25 +1,11 @@
 #include "lyricsui/lyricswindow.h"
 
 #include "common/qt/fonts.h"
+#include "common/qt/place.h"
 #include "common/qt/qtext.h"
 #include "common/qt/windowdrag.h"
 
 namespace tavimo {
-
-namespace {
-
-template <typename W>
-W* Place(W* widget, const QString& name, int x, int y, int w, int h) {
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
-QPixmap Asset(const char* name) {
-    return QPixmap(QStringLiteral(":/assets/") + QLatin1String(name) + QStringLiteral(".png"));
-}
-
-}  // namespace
 
 LyricsWindow::LyricsWindow(QWidget* owner, const QPixmap& picture)
     : SkinnedWindow(kWidth, kHeight, owner) {

@@ -8,6 +8,7 @@
 
 #include "common/dialogs.h"
 #include "common/qt/fonts.h"
+#include "common/qt/place.h"
 #include "common/qt/qtext.h"
 #include "lyricsui/colorswatch.h"
 #include "lyricsui/settingsfile.h"
@@ -15,13 +16,6 @@
 namespace tavimo {
 
 namespace {
-
-template <typename T>
-T* Place(T* control, const char* name, int x, int y, int w, int h) {
-    control->setObjectName(Ui(name));
-    control->setGeometry(x, y, w, h);
-    return control;
-}
 
 QLabel* AddLabel(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h) {
     return Place(new QLabel(Ui(text), parent), name, x, y, w, h);
