@@ -1,6 +1,7 @@
 #include "app/windowchrome.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include "common/qt/windowdrag.h"
 
@@ -17,6 +18,14 @@ WindowChrome::WindowChrome(MainWindow& window, MediaPlayer& media)
     connect(window.minimiseButton, &QAbstractButton::clicked, this, &WindowChrome::Minimise);
     connect(window.closeButton, &QAbstractButton::clicked, this, &WindowChrome::Close);
     new WindowDrag(window.titleLabel, &window);
+    // Closed by the window manager (Alt+F4, the taskbar): end the program just the same, or the
+    // lyrics window would stay behind with the sound playing.
+    window.installEventFilter(this);
+}
+
+bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Close) Close();
+    return QObject::eventFilter(watched, event);
 }
 
 QPoint WindowChrome::MenuPoint(const QWidget* button) const {

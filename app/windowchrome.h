@@ -23,6 +23,9 @@ public:
     // Ends the program at once: the sound stops, nothing is asked or written.
     void Close();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     MainWindow& window_;
     MediaPlayer& media_;

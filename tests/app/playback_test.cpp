@@ -401,6 +401,12 @@ TEST_F(PlaybackTest, CloseStopsTheSoundAndMinimiseKeepsPlaying) {
     W().closeButton->click();
     EXPECT_EQ(media.log.back(), "stop");
     EXPECT_FALSE(W().isVisible());
+
+    // Closed by the window manager: the same end.
+    W().show();
+    player.Playback().PlaySongAt(1);
+    W().close();
+    EXPECT_EQ(media.log.back(), "stop");
 }
 
 }  // namespace
