@@ -33,6 +33,9 @@ bool AcquireSdlAudio() {
     std::lock_guard<std::mutex> lock(sdlMutex);
     if (sdlUsers == 0) {
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tavimo");
+        // SDL's audio brings up its event subsystem, which would turn SIGINT and SIGTERM into
+        // quit events that nobody reads: the player could then not be ended while it plays.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
             std::fprintf(stderr, "tavimo media: SDL_InitSubSystem: %s\n", SDL_GetError());
             // No usable driver at all: play on the dummy driver, in real time but unheard.
