@@ -100,6 +100,7 @@ void PlaybackControl::OnPlayPause() {
             media_.Play(-1);
             window_.playbackTimer->start(kTickMs);
             window_.playPauseButton->setText(Ui("暂停"));
+            if (playResumed_) playResumed_();
             break;
         default:  // nothing open, or stopped: the selected row's song from its start
             PlaySongAt(state_.playlist.SelectedRow() + 1);
@@ -113,6 +114,7 @@ void PlaybackControl::OnSeek(int seconds) {
     window_.playbackTimer->start(kTickMs);
     window_.setWindowTitle(PlayingCaption());
     window_.playPauseButton->setText(Ui("暂停"));
+    if (playResumed_) playResumed_();
 }
 
 }  // namespace tavimo

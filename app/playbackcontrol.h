@@ -25,6 +25,8 @@ public:
 
     // Called after every successful song start (the lyrics search hooks in here).
     void SetSongStartedHandler(std::function<void()> handler) { songStarted_ = std::move(handler); }
+    // Called when a paused or sought song plays on (the lyrics view wakes up again).
+    void SetPlayResumedHandler(std::function<void()> handler) { playResumed_ = std::move(handler); }
 
     // Whole seconds as mm:ss, minutes unbounded (6000 gives 100:00).
     static QString FormatTime(int seconds);
@@ -49,6 +51,7 @@ private:
     MediaPlayer& media_;
     Dialogs& dialogs_;
     std::function<void()> songStarted_;
+    std::function<void()> playResumed_;
 };
 
 }  // namespace tavimo

@@ -25,6 +25,7 @@ Player::Player(AppState& state, MediaPlayer& media, Dialogs& dialogs)
           std::make_unique<PlaylistEditor>(state.playlist, media, dialogs, state.files,
                                            [this](int index) { playback_->PlaySongAt(index); })) {
     playback_->SetSongStartedHandler([this] { lyrics_->StartSearch(); });
+    playback_->SetPlayResumedHandler([this] { lyrics_->ResumeView(); });
     timer_->SetSongEndedHandler([this] { lyrics_->StopViewTimer(); });
     QObject::connect(main_->lyricsLabel, &TransparentLabel::pressed, lyrics_,
                      &LyricsController::Toggle);

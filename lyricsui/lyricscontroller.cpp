@@ -40,8 +40,7 @@ void LyricsController::Open() {
     window_ = window;
     LyricsWindow& w = *window;
     connect(&w, &LyricsWindow::moved, this, &LyricsController::OnLyricsWindowMoved);
-    connect(w.lyricsTimer, &QTimer::timeout, this,
-            [this] { view_.ShowLyricsAt(parts_.media.GetPosition(), false); });
+    connect(w.lyricsTimer, &QTimer::timeout, this, &LyricsController::OnViewTick);
     connect(w.associateButton, &QPushButton::clicked, this, &LyricsController::Associate);
     connect(w.notFoundLabel, &TransparentLabel::pressed, this, &LyricsController::Associate);
     connect(w.settingsButton, &QPushButton::clicked, this, &LyricsController::OpenSettings);
@@ -76,7 +75,18 @@ void LyricsController::StartSearch() {
 }
 
 void LyricsController::StopViewTimer() {
+    following_ = false;
     if (window_) window_->lyricsTimer->stop();
+}
+
+void LyricsController::ResumeView() {
+    if (following_ && window_) window_->lyricsTimer->start(kViewTickMs);
+}
+
+void LyricsController::OnViewTick() {
+    view_.ShowLyricsAt(parts_.media.GetPosition(), false);
+    // A paused position does not move: no need to wake up a hundred times a second for it.
+    if (parts_.media.GetState() == MediaPlayer::kPaused && window_) window_->lyricsTimer->stop();
 }
 
 void LyricsController::ShowSearching() {
@@ -90,12 +100,14 @@ void LyricsController::ShowSearching() {
 void LyricsController::ShowFound() {
     if (window_) window_->notFoundLabel->hide();
     view_.ShowLyricsAt(parts_.media.GetPosition(), true);
+    following_ = true;
     if (!window_) return;
     window_->lyricsTimer->start(kViewTickMs);
     window_->statusLabel->hide();
 }
 
 void LyricsController::ShowNotFound() {
+    following_ = false;
     if (!window_) return;
     window_->statusLabel->hide();
     window_->notFoundLabel->show();
@@ -114,6 +126,7 @@ void LyricsController::Associate() {
     if (window_) window_->notFoundLabel->hide();
     LoadLyricFile(chosen.front(), parts_.lyrics);
     view_.ShowLyricsAt(parts_.media.GetPosition(), true);
+    following_ = true;
     if (window_) window_->lyricsTimer->start(kViewTickMs);
 }
 

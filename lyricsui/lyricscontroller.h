@@ -52,6 +52,8 @@ public:
     void StartSearch();
     // A song ended: the view stops following the position.
     void StopViewTimer();
+    // A paused song plays on: the view follows the position again if it shows lyrics.
+    void ResumeView();
     // Manual association of a lyric file with the current song.
     void Associate();
     void ShowAbout();
@@ -70,9 +72,12 @@ private:
     void ShowSearching();
     void ShowFound();
     void ShowNotFound();
+    void OnViewTick();
 
     Parts parts_;
     QPointer<LyricsWindow> window_;
+    // Lyrics were found for the current song, so the view follows the position while it plays.
+    bool following_ = false;
     LyricsView view_;
     LyricsSearch search_;
     std::function<void()> savePlaylist_;

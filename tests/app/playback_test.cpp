@@ -214,6 +214,23 @@ TEST_F(PlaybackTest, SeekingPlaysFromTheChosenSecondButTheProgramsOwnMovesNeverS
     EXPECT_EQ(W().windowTitle(), player.Playback().PlayingCaption());
 }
 
+TEST_F(PlaybackTest, ResumeHandlerRunsWhenAPausedOrSoughtSongPlaysOn) {
+    AddSongs({"a.mp3"});
+    int resumes = 0;
+    player.Playback().SetPlayResumedHandler([&] { ++resumes; });
+    PlaybackControl& pb = player.Playback();
+    pb.PlaySongAt(1);  // a new song has its own start
+    PlayFor(2000);
+    pb.OnPlayPause();
+    EXPECT_EQ(resumes, 0);
+    pb.OnPlayPause();
+    EXPECT_EQ(resumes, 1);
+    W().progressBar->setValue(30);
+    EXPECT_EQ(resumes, 2);
+    PlayFor(1000);  // the program's own moves of the bar are no seeks
+    EXPECT_EQ(resumes, 2);
+}
+
 TEST_F(PlaybackTest, VolumeBarSetsBothChannels) {
     W().volumeBar->setValue(77);
     EXPECT_EQ(media.log.back(), "volume 77 77");

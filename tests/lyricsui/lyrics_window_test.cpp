@@ -277,6 +277,40 @@ TEST_F(LyricsWindowTest, SearchShowsFoundAndNotFoundStates) {
     EXPECT_EQ(w->lines[5]->text(), QStringLiteral("first"));
 }
 
+TEST_F(LyricsWindowTest, ViewSleepsWhilePausedAndFollowsAgainOnResume) {
+    playlist.AddSongEntry(Put("a.mp3", "x"));
+    Put("a.lrc", "[00:00.00]first\n[00:01.00]second");
+    playlist.AddSongEntry(Put("b.mp3", "x"));
+    controller.Open();
+    LyricsWindow* w = controller.Window();
+    media.Open(playlist.SongPath(1));
+    media.Play(0);
+    StartSong(1);
+    ASSERT_TRUE(w->lyricsTimer->isActive());
+
+    media.Pause();
+    QTest::qWait(40);
+    EXPECT_FALSE(w->lyricsTimer->isActive());
+    EXPECT_EQ(w->lines[5]->text(), QStringLiteral("first"));
+
+    media.Play(-1);
+    controller.ResumeView();
+    EXPECT_TRUE(w->lyricsTimer->isActive());
+    EXPECT_EQ(w->lyricsTimer->interval(), 10);
+    media.Advance(1500);
+    QTest::qWait(40);
+    EXPECT_EQ(w->lines[5]->text(), QStringLiteral("second"));
+
+    // Without lyrics, or after the song ended, there is nothing to follow.
+    StartSong(2);
+    controller.ResumeView();
+    EXPECT_FALSE(w->lyricsTimer->isActive());
+    StartSong(1);
+    controller.StopViewTimer();
+    controller.ResumeView();
+    EXPECT_FALSE(w->lyricsTimer->isActive());
+}
+
 TEST_F(LyricsWindowTest, AssociationStoresTheLinkOnlyForACurrentSong) {
     const LocalText lrc = Put("own.lrc", "[00:00]mine");
     playlist.AddSongEntry(Put("a.mp3", "x"));
