@@ -163,25 +163,24 @@ launch_watch() {  # NAME METRIC FLAG HOME [SONG]
   note "$name" "$metric" "$out"
 }
 
-cpu_ms_of() {  # PID: CPU time of all its threads, ms
-  # schedstat is exact for live threads; the tick count of stat also keeps threads that ended.
-  local sched ticks
-  sched=$(cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.3f", s / 1e6 }')
-  ticks=$(sed 's/.*) //' /proc/"$1"/stat | awk -v hz="$(getconf CLK_TCK)" '{ printf "%.3f", ($12 + $13) * 1000 / hz }')
-  echo "$sched $ticks"
+cpu_snapshot() {  # PID: "tid ns" of each live thread, then "ticks ms" of the whole process
+  local task
+  for task in /proc/"$1"/task/*; do
+    echo "${task##*/} $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null)"
+  done
+  sed 's/.*) //' /proc/"$1"/stat | awk -v hz="$(getconf CLK_TCK)" '{ print "ticks", ($12 + $13) * 1000 / hz }'
 }
 
 cpu_window() {  # PID: CPU ms used from now over $seconds
-  local a b
-  a=$(cpu_ms_of "$1")
+  cpu_snapshot "$1" >"$work/cpu.a"
   sleep "$seconds"
-  b=$(cpu_ms_of "$1")
-  awk -v a="$a" -v b="$b" 'BEGIN {
-    split(a, x, " "); split(b, y, " ")
-    s = y[1] - x[1]; t = y[2] - x[2]
-    # A thread that ended within the window drops out of schedstat; the ticks still hold it.
-    printf "%.1f", (t > s + 20) ? t : s
-  }'
+  cpu_snapshot "$1" >"$work/cpu.b"
+  # schedstat is exact per thread, and a thread born in the window counts from zero; a thread
+  # that ended within it drops out, but the process's tick count still holds its time.
+  awk 'NR == FNR { a[$1] = $2; next }
+       $1 == "ticks" { t = $2 - a["ticks"]; next }
+       { s += ($2 - a[$1]) / 1e6 }
+       END { printf "%.1f", (t > s + 20) ? t : s }' "$work/cpu.a" "$work/cpu.b"
 }
 
 stop() {  # PID
