@@ -1,6 +1,7 @@
 #include "lyricsui/lyricscontroller.h"
 
 #include <QEvent>
+#include <algorithm>
 
 #include "common/programfiles.h"
 #include "common/qt/qtext.h"
@@ -84,9 +85,19 @@ void LyricsController::ResumeView() {
 }
 
 void LyricsController::OnViewTick() {
-    view_.ShowLyricsAt(parts_.media.GetPosition(), false);
-    // A paused position does not move: no need to wake up a hundred times a second for it.
-    if (parts_.media.GetState() == MediaPlayer::kPaused && window_) window_->lyricsTimer->stop();
+    if (!window_) return;
+    const std::int32_t position = parts_.media.GetPosition();
+    view_.ShowLyricsAt(position, false);
+    // A paused position does not move: no need to wake up for it.
+    if (parts_.media.GetState() == MediaPlayer::kPaused) {
+        window_->lyricsTimer->stop();
+        return;
+    }
+    // Sleep until the next line is due instead of waking a hundred times a second; the cap
+    // catches position jumps that come without a seek (a removal that stops the song).
+    const std::int32_t untilNext = view_.MillisecondsToNextLine(position);
+    window_->lyricsTimer->start(untilNext < 0 ? kViewIdleTickMs
+                                              : std::clamp(untilNext, 1, kViewIdleTickMs));
 }
 
 void LyricsController::ShowSearching() {

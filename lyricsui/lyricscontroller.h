@@ -22,7 +22,10 @@ namespace tavimo {
 class LyricsController : public QObject {
     Q_OBJECT
 public:
+    // The view's first tick after lyrics appear or playing resumes; later ticks come when the
+    // next line is due, at least every kViewIdleTickMs.
     static constexpr int kViewTickMs = 10;
+    static constexpr int kViewIdleTickMs = 250;
 
     struct Parts {
         SkinnedWindow& main;

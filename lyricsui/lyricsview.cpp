@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdint>
 
 #include "common/qt/qtext.h"
 
@@ -52,6 +53,14 @@ std::int32_t LyricsView::CurrentLine(const LyricTables& tables, std::int32_t pos
     const std::vector<std::int32_t>& times = tables.LyricTimes();
     return static_cast<std::int32_t>(std::upper_bound(times.begin(), times.end(), positionMs) -
                                      times.begin());
+}
+
+std::int32_t LyricsView::MillisecondsToNextLine(std::int32_t positionMs) const {
+    const std::shared_ptr<const LyricTables> tables = store_.Snapshot();
+    const auto next = static_cast<std::size_t>(CurrentLine(*tables, positionMs));
+    if (next >= tables->Count()) return -1;
+    const std::int64_t gap = std::int64_t{tables->LyricTimes()[next]} - positionMs;
+    return gap > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(gap);
 }
 
 bool LyricsView::ShowLyricsAt(std::int32_t positionMs, bool force) {

@@ -31,6 +31,9 @@ public:
     // The line the labels were last filled for: 1-based, 0 before the first entry.
     std::int32_t LastShownLine() const { return lastShownLine_; }
 
+    // Milliseconds from the position until the next line's time; -1 when no line follows.
+    std::int32_t MillisecondsToNextLine(std::int32_t positionMs) const;
+
     // The number of the last entry whose time is not after the position (0 when none).
     static std::int32_t CurrentLine(const LyricTables& tables, std::int32_t positionMs);
 

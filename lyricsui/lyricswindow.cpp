@@ -48,6 +48,8 @@ LyricsWindow::LyricsWindow(QWidget* owner, const QPixmap& picture)
 
     lyricsTimer = new QTimer(this);
     lyricsTimer->setObjectName(Ui("时钟1"));
+    // Ticks are aimed at the moment a line is due; a coarse timer could miss it by 5 %.
+    lyricsTimer->setTimerType(Qt::PreciseTimer);
 
     connect(closeButton, &QAbstractButton::clicked, this, &QWidget::close);
     new WindowDrag(titleLabel, this);

@@ -311,6 +311,36 @@ TEST_F(LyricsWindowTest, ViewSleepsWhilePausedAndFollowsAgainOnResume) {
     EXPECT_FALSE(w->lyricsTimer->isActive());
 }
 
+TEST_F(LyricsWindowTest, ViewWakesWhenTheNextLineIsDue) {
+    playlist.AddSongEntry(Put("a.mp3", "x"));
+    Put("a.lrc", "[00:00.00]first\n[00:10.00]second\n[00:10.04]third");
+    controller.Open();
+    LyricsWindow* w = controller.Window();
+    media.Open(playlist.SongPath(1));
+    struct Case {
+        int position, interval;
+    } cases[] = {
+        {0, LyricsController::kViewIdleTickMs},  // 10 s away: the idle cap
+        {9990, 10},
+        {10000, 40},
+        {10039, 1},
+        {10040, LyricsController::kViewIdleTickMs},  // no line follows
+    };
+    for (const Case& c : cases) {
+        media.Play(c.position);
+        StartSong(1);
+        const int line = c.position >= 10040 ? 3 : c.position >= 10000 ? 2 : 1;
+        // The first tick, 10 ms after the lyrics appear, aims the next one.
+        const auto aimed = [&] {
+            return w->lyricsTimer->interval() == c.interval &&
+                   controller.View().LastShownLine() == line;
+        };
+        for (int waited = 0; !aimed() && waited < 3000; waited += 5) QTest::qWait(5);
+        EXPECT_EQ(w->lyricsTimer->interval(), c.interval) << c.position;
+        EXPECT_EQ(controller.View().LastShownLine(), line) << c.position;
+    }
+}
+
 TEST_F(LyricsWindowTest, AssociationStoresTheLinkOnlyForACurrentSong) {
     const LocalText lrc = Put("own.lrc", "[00:00]mine");
     playlist.AddSongEntry(Put("a.mp3", "x"));
