@@ -36,8 +36,8 @@ def read_xwd(path):
 def main():
     width, height, pixel = read_xwd(sys.argv[1])
     counts = []
-    for spec in sys.argv[2:]:
-        kind, rect = spec.split(":")
+    for region in sys.argv[2:]:
+        kind, rect = region.split(":")
         x0, y0, w, h = (int(v) for v in rect.split(","))
         if kind == "white":
             near = lambda p: min(p) >= 215
