@@ -9,17 +9,10 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/lyrics/utf16bytes.h"
+
 namespace tavimo {
 namespace {
-
-std::string Utf16Bytes(std::u16string_view units, bool bigEndian) {
-    std::string bytes;
-    for (const char16_t u : units) {
-        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return bytes;
-}
 
 class LyricFileTest : public ::testing::Test {
 protected:

@@ -8,22 +8,16 @@
 
 #include "common/qt/qtext.h"
 #include "lyricsui/lyricscontroller.h"
-#include "tests/support/fakemediaplayer.h"
-#include "tests/support/scripteddialogs.h"
+#include "tests/support/lyricsparts.h"
 
 namespace tavimo {
 namespace {
 
-TEST(LyricsStress, QuickSongChangesEndWithTheLastSongsLyrics) {
+class LyricsStress : public ::testing::Test, protected LyricsTestParts {};
+
+TEST_F(LyricsStress, QuickSongChangesEndWithTheLastSongsLyrics) {
     QTemporaryDir dir;
-    SkinnedWindow main(297, 391);
-    Playlist playlist;
-    Settings settings;
-    DockState dock;
-    LyricStore store;
-    FakeMediaPlayer media;
-    ScriptedDialogs dialogs;
-    LyricsController controller({main, playlist, settings, dock, store, media, dialogs});
+    LyricsController controller(Parts());
     main.show();
 
     // Forty songs; the even ones have a lyric file beside them whose only line names the song.

@@ -10,8 +10,7 @@
 #include "common/qt/qtext.h"
 #include "lyricsui/docking.h"
 #include "lyricsui/lyricscontroller.h"
-#include "tests/support/fakemediaplayer.h"
-#include "tests/support/scripteddialogs.h"
+#include "tests/support/lyricsparts.h"
 
 namespace tavimo {
 namespace {
@@ -47,12 +46,11 @@ void Fill(LyricStore& store, std::initializer_list<std::pair<int, const char*>> 
     store.Replace(std::move(tables));
 }
 
-class LyricsWindowTest : public ::testing::Test {
+class LyricsWindowTest : public ::testing::Test, protected LyricsTestParts {
 protected:
     static void SetUpTestSuite() { InstallFontSubstitutes(); }
 
-    LyricsWindowTest()
-        : main(297, 391), controller({main, playlist, settings, dock, store, media, dialogs}) {
+    LyricsWindowTest() : controller(Parts()) {
         main.setObjectName(QStringLiteral("MainWindow"));
         main.move(100, 100);
         main.show();
@@ -85,13 +83,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    SkinnedWindow main;
-    Playlist playlist;
-    Settings settings;
-    DockState dock;
-    LyricStore store;
-    FakeMediaPlayer media;
-    ScriptedDialogs dialogs;
     LyricsController controller;
     int saves = 0;
 };

@@ -9,17 +9,15 @@
 #include "common/qt/qtext.h"
 #include "lyricsui/lyricscontroller.h"
 #include "skin/skinchooser.h"
-#include "tests/support/fakemediaplayer.h"
-#include "tests/support/scripteddialogs.h"
+#include "tests/support/lyricsparts.h"
 
 namespace tavimo {
 namespace {
 
-class SkinTest : public ::testing::Test {
+class SkinTest : public ::testing::Test, protected LyricsTestParts {
 protected:
     SkinTest()
-        : main(297, 391),
-          lyrics({main, playlist, settings, dock, store, media, dialogs}),
+        : lyrics(Parts()),
           chooser(
               main, [this]() -> SkinnedWindow* { return lyrics.Window(); }, dialogs, files) {
         files.dir = FromQString(dir.path());
@@ -62,13 +60,6 @@ protected:
 
     QTemporaryDir dir;
     ProgramFiles files;
-    SkinnedWindow main;
-    Playlist playlist;
-    Settings settings;
-    DockState dock;
-    LyricStore store;
-    FakeMediaPlayer media;
-    ScriptedDialogs dialogs;
     LyricsController lyrics;
     SkinChooser chooser;
     QImage tile;
