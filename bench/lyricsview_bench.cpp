@@ -30,24 +30,29 @@ LyricTables TwoHundredLines() {
     return tables;
 }
 
-void BindTo(LyricsView& view, LyricsWindow& window) {
-    std::array<QLabel*, 5> above, below;
-    for (int i = 0; i < 5; ++i) {
-        above[i] = window.lines[i];
-        below[i] = window.lines[6 + i];
+// A shown lyrics window with its eleven labels bound to a view of 200 lines.
+struct ShownLyrics {
+    ShownLyrics() : main(297, 391), window(&main, QPixmap()), view(store) {
+        store.Replace(TwoHundredLines());
+        window.show();
+        std::array<QLabel*, 5> above, below;
+        for (int i = 0; i < 5; ++i) {
+            above[i] = window.lines[i];
+            below[i] = window.lines[6 + i];
+        }
+        view.BindLyricLabels(0xFFFFFF, 0x00FFFF, above, window.lines[5], below);
     }
-    view.BindLyricLabels(0xFFFFFF, 0x00FFFF, above, window.lines[5], below);
-}
+
+    LyricStore store;
+    SkinnedWindow main;
+    LyricsWindow window;
+    LyricsView view;
+};
 
 // One tick per iteration; the position runs through the whole song and starts again.
 void BM_ShowLyricsAtTick(benchmark::State& state) {
-    LyricStore store;
-    store.Replace(TwoHundredLines());
-    SkinnedWindow main(297, 391);
-    LyricsWindow window(&main, QPixmap());
-    window.show();
-    LyricsView view(store);
-    BindTo(view, window);
+    ShownLyrics shown;
+    LyricsView& view = shown.view;
     const std::int32_t end = 500 + kLines * kLineMs;
     std::int32_t position = 0;
     for (auto _ : state) {
@@ -62,13 +67,8 @@ BENCHMARK(BM_ShowLyricsAtTick)->Unit(benchmark::kMicrosecond);
 
 // The tick that moves the lines: all eleven labels get new text.
 void BM_ShowLyricsAtLineChange(benchmark::State& state) {
-    LyricStore store;
-    store.Replace(TwoHundredLines());
-    SkinnedWindow main(297, 391);
-    LyricsWindow window(&main, QPixmap());
-    window.show();
-    LyricsView view(store);
-    BindTo(view, window);
+    ShownLyrics shown;
+    LyricsView& view = shown.view;
     int line = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(view.ShowLyricsAt(500 + line * kLineMs, false));
