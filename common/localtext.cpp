@@ -10,20 +10,6 @@
 
 namespace tavimo {
 
-std::size_t CharLength(std::string_view text, std::size_t i) {
-    const std::size_t left = text.size() - i;
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t n = 1;
-    if (lead >= 0x80) {
-        n = 2;
-        if (lead >= 0x81 && lead <= 0xFE && left >= 2) {
-            const auto second = static_cast<unsigned char>(text[i + 1]);
-            if (second >= 0x30 && second <= 0x39) n = 4;
-        }
-    }
-    return n < left ? n : left;
-}
-
 std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from) {
     if (needle.empty()) return std::string_view::npos;
     for (std::size_t i = from; i < text.size(); i += CharLength(text, i)) {
@@ -79,6 +65,10 @@ std::size_t SpaceAt(std::string_view text, std::size_t i) {
 }  // namespace
 
 LocalText TrimSpaces(std::string_view text) {
+    return LocalText(TrimmedPiece(text));
+}
+
+std::string_view TrimmedPiece(std::string_view text) {
     std::size_t begin = 0;
     for (std::size_t n; begin < text.size() && (n = SpaceAt(text, begin)) != 0;) begin += n;
     // Trailing spaces only end on a character boundary, so walk forward from the start.
@@ -88,7 +78,7 @@ LocalText TrimSpaces(std::string_view text) {
         if (SpaceAt(text, i) == 0) end = i + n;
         i += n;
     }
-    return LocalText(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
 
 LocalText BytesToText(std::string_view bytes) {

@@ -17,7 +17,17 @@ using LocalText = std::string;
 
 // Length in bytes of the character starting at text[i]: 1 for a byte below 0x80, 4 for a byte
 // 0x81-0xFE followed by 0x30-0x39, 2 for any other lead byte. Never runs past the end of text.
-std::size_t CharLength(std::string_view text, std::size_t i);
+// Inline: text scans call it for every character.
+inline std::size_t CharLength(std::string_view text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) return 1;
+    const std::size_t left = text.size() - i;
+    std::size_t n = 2;
+    if (lead != 0x80 && lead != 0xFF && left >= 2 && text[i + 1] >= '0' && text[i + 1] <= '9') {
+        n = 4;
+    }
+    return n < left ? n : left;
+}
 
 // Pieces of text at every separator; empty pieces at the start and between two separators count,
 // the rest after the last separator counts only when it is not empty. An empty text gives none.
@@ -36,6 +46,8 @@ LocalText RightBytes(std::string_view text, std::size_t n);
 
 // Removes spaces (0x20 and the full-width space A1 A1) at both ends.
 LocalText TrimSpaces(std::string_view text);
+// The same, as the piece of `text` that remains.
+std::string_view TrimmedPiece(std::string_view text);
 
 // Text made of the bytes up to the first zero byte.
 LocalText BytesToText(std::string_view bytes);

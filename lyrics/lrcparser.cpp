@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -46,6 +47,29 @@ std::size_t ReadPlainTag(std::string_view s, std::int32_t& ms) {
 // A plain tag and its closing "]" starting at i: its time and the position of the "]". Such a
 // tag is ASCII throughout, so its "]" is the first one a character scan would find.
 bool PlainTagAt(std::string_view text, std::size_t i, std::int32_t& ms, std::size_t& close) {
+    // Most tags are "m:ss.xx]" with one to three digits of minutes: read those without the
+    // loops, with the same arithmetic.
+    const char* t = text.data() + i;
+    const std::size_t left = text.size() - i;
+    std::size_t m = 0;
+    int minutes = 0;
+    for (; m < 3 && m < left && IsDigit(t[m]); ++m) minutes = minutes * 10 + (t[m] - '0');
+    if (m > 0 && m + 7 <= left && t[m] == ':' && IsDigit(t[m + 1]) && IsDigit(t[m + 2]) &&
+        t[m + 3] == '.' && IsDigit(t[m + 4]) && IsDigit(t[m + 5]) && t[m + 6] == ']') {
+        const int hundredths = (t[m + 1] - '0') * 1000 + (t[m + 2] - '0') * 100 +
+                               (t[m + 4] - '0') * 10 + (t[m + 5] - '0');
+        if (minutes > 0) {
+            // The double arithmetic below gives exactly this for every minute from 1 to 999 and
+            // every hundredth (checked over all of them); only the first minute has the values
+            // it truncates down, [00:02.01] giving 2009.
+            ms = minutes * 60000 + hundredths * 10;
+        } else {
+            ms = static_cast<std::int32_t>(static_cast<double>(hundredths) / 100.0 * 1000.0);
+        }
+        close = i + m + 6;
+        return true;
+    }
+    if (m == 0) return false;  // a tag starts with a digit
     const std::size_t length = ReadPlainTag(text.substr(i), ms);
     if (length == 0 || i + length >= text.size() || text[i + length] != ']') return false;
     close = i + length;
@@ -122,30 +146,93 @@ private:
     std::vector<std::int32_t> tree_;
 };
 
-// ASCII bytes that mean nothing to the line scan.
+// Bytes that mean nothing to the line scan: all but "[", "]" and CR.
 constexpr auto kPlainByte = [] {
     std::array<bool, 256> plain{};
-    for (int b = 0; b < 0x80; ++b) plain[b] = b != '[' && b != ']' && b != '\r';
+    for (int b = 0; b < 256; ++b) plain[b] = b != '[' && b != ']' && b != '\r';
     return plain;
 }();
 
-// Sorts keys by their high half, keeping equal ones in the order they come (their low halves
-// rise already): byte passes of a radix sort, skipping a byte that every key shares.
-void SortKeys(std::vector<std::uint64_t>& keys) {
-    if (keys.size() < 256) {
-        std::sort(keys.begin(), keys.end());
+// Sorts entry indexes by time, keeping entries of equal time in the order they come: a radix
+// sort of the times less the smallest, in as few passes of up to 11 bits as their range needs
+// (two for a song of up to an hour and more), with every pass's counts taken in one read.
+void SortByTime(std::vector<std::uint32_t>& order, const std::vector<std::int32_t>& times) {
+    const std::size_t n = order.size();
+    if (n < 256) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return times[a] < times[b]; });
         return;
     }
-    std::vector<std::uint64_t> buffer(keys.size());
-    for (int shift = 32; shift < 64; shift += 8) {
-        std::size_t start[256] = {};
-        for (const std::uint64_t key : keys) ++start[key >> shift & 0xFF];
-        if (start[keys[0] >> shift & 0xFF] == keys.size()) continue;
-        std::size_t sum = 0;
-        for (std::size_t& s : start) sum += std::exchange(s, sum);
-        for (const std::uint64_t key : keys) buffer[start[key >> shift & 0xFF]++] = key;
-        keys.swap(buffer);
+    std::int32_t low = times[order[0]], high = low;
+    for (const std::uint32_t i : order) {
+        low = std::min(low, times[i]);
+        high = std::max(high, times[i]);
     }
+    const auto range = static_cast<std::uint32_t>(static_cast<std::int64_t>(high) - low);
+    const int bits = range == 0 ? 0 : 32 - __builtin_clz(range);
+    const int passes = (bits + 10) / 11;
+    if (passes == 0) return;
+    const int width = (bits + passes - 1) / passes;
+    const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
+    // (time less the smallest, index) in one integer, so that a pass moves both at once.
+    std::vector<std::uint64_t> items(n);
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(passes) << width);
+    for (std::size_t j = 0; j < n; ++j) {
+        const auto key =
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(times[order[j]]) - low);
+        items[j] = key << 32 | order[j];
+        for (int p = 0; p < passes; ++p) {
+            ++counts[(static_cast<std::size_t>(p) << width) + (key >> (p * width) & mask)];
+        }
+    }
+    std::vector<std::uint64_t> buffer(n);
+    for (int p = 0; p < passes; ++p) {
+        std::uint32_t* start = counts.data() + (static_cast<std::size_t>(p) << width);
+        std::uint32_t sum = 0;
+        for (std::uint64_t d = 0; d <= mask; ++d) sum += std::exchange(start[d], sum);
+        const int shift = 32 + p * width;
+        for (const std::uint64_t item : items) buffer[start[item >> shift & mask]++] = item;
+        items.swap(buffer);
+    }
+    for (std::size_t j = 0; j < n; ++j) order[j] = static_cast<std::uint32_t>(items[j]);
+}
+
+// Stable sort of entry indexes by time, for lyrics whose times mostly rise: the entries that
+// no later entry undercuts are in order already; only the others (a chorus line's later tags)
+// are sorted, and the two merged. `order` holds 0..n-1 on entry.
+void OrderByTime(std::vector<std::uint32_t>& order, const std::vector<std::int32_t>& times) {
+    const std::size_t n = order.size();
+    std::vector<std::uint32_t> rest;
+    std::size_t inOrder = n;  // order[inOrder, n) gets the entries in order, by position
+    std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
+    for (std::size_t i = n; i-- > 0;) {
+        if (times[i] <= lowest) {
+            order[--inOrder] = static_cast<std::uint32_t>(i);
+            lowest = times[i];
+        } else {
+            rest.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    if (rest.size() > n / 2) {  // mostly out of order: one sort of everything
+        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+        SortByTime(order, times);
+        return;
+    }
+    std::reverse(rest.begin(), rest.end());
+    SortByTime(rest, times);
+    // Both runs are ordered by (time, position), which is the stable order.
+    std::size_t a = inOrder, b = 0, out = 0;
+    while (b < rest.size()) {
+        const std::uint32_t y = rest[b];
+        if (a < n &&
+            (times[order[a]] < times[y] || (times[order[a]] == times[y] && order[a] < y))) {
+            order[out++] = order[a++];
+        } else {
+            order[out++] = y;
+            ++b;
+        }
+    }
+    // What is left of the run in order is in place already: out == a from here on.
 }
 
 // Marked positions counted below a given one. With few queries a bitmap is cheaper (marking is
@@ -184,16 +271,15 @@ private:
     std::vector<std::int32_t> blockCounts_;
 };
 
-// The first byte at or after i that the line scan must look at: "[", "]", CR, or a byte of
-// 0x80 or above (which may start a character of several bytes).
+// The first "[", "]" or CR at or after i. It may be the second byte of a character; the
+// caller asks StartsCharacter.
 std::size_t NextSpecial(std::string_view text, std::size_t i) {
 #if defined(__SSE2__)
     const __m128i open = _mm_set1_epi8('['), close = _mm_set1_epi8(']'), cr = _mm_set1_epi8('\r');
     for (; i + 16 <= text.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
         const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
-            _mm_or_si128(_mm_cmpeq_epi8(v, cr), v));  // v: its own top bit marks 0x80 and up
+            _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)), _mm_cmpeq_epi8(v, cr));
         const int mask = _mm_movemask_epi8(hit);
         if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
@@ -202,19 +288,33 @@ std::size_t NextSpecial(std::string_view text, std::size_t i) {
     return i;
 }
 
-// CharLength without a call for the common ASCII byte.
-inline std::size_t Step(std::string_view text, std::size_t i) {
-    return static_cast<unsigned char>(text[i]) < 0x80 ? 1 : CharLength(text, i);
+// Whether a character starts at p, given `from`, a character start at or before p. When none
+// does, `from` moves to the start of the character after the one that holds p.
+bool StartsCharacter(std::string_view text, std::size_t& from, std::size_t p) {
+    // A character of several bytes has a lead of 0x80 or above and at most three bytes after
+    // it, so with three ASCII bytes before p (or the start of the text) none runs across p.
+    auto ascii = [&](std::size_t k) { return static_cast<unsigned char>(text[k]) < 0x80; };
+    if ((p < 1 || ascii(p - 1)) && (p < 2 || ascii(p - 2)) && (p < 3 || ascii(p - 3))) {
+        return true;
+    }
+    std::size_t j = from;
+    while (j < p) j += CharLength(text, j);
+    if (j == p) return true;
+    from = j;
+    return false;
 }
 
-// Only a text that starts or ends with a byte of a space (0x20, or A1 of A1 A1) can lose
-// anything to trimming; most lyric lines do not.
-LyricTables::TextId AddTrimmedText(LyricTables& tables, std::string_view text) {
+// The piece [start, end) of the kept text, trimmed. Only a piece that starts or ends with a
+// byte of a space (0x20, or A1 of A1 A1) can lose anything to trimming; most lyric lines do not.
+LyricTables::TextId AddTrimmedPiece(LyricTables& tables, std::size_t kept, std::string_view text,
+                                    std::size_t start, std::size_t end) {
     auto spaceByte = [](char c) { return c == ' ' || static_cast<unsigned char>(c) == 0xA1; };
-    if (text.empty() || (!spaceByte(text.front()) && !spaceByte(text.back()))) {
-        return tables.AddText(text);
+    if (start < end && (spaceByte(text[start]) || spaceByte(text[end - 1]))) {
+        const std::string_view piece = TrimmedPiece(text.substr(start, end - start));
+        start = static_cast<std::size_t>(piece.data() - text.data());
+        end = start + piece.size();
     }
-    return tables.AddText(TrimSpaces(text));
+    return tables.AddKeptText(kept + start, end - start);
 }
 
 // The exchange sort (for each i, swap in every later entry smaller than entry i) leaves the
@@ -225,23 +325,17 @@ LyricTables::TextId AddTrimmedText(LyricTables& tables, std::string_view text) {
 // from its end, each entry taking its final slot by rank among the slots still free.
 std::vector<std::uint32_t> EntryOrder(const std::vector<std::int32_t>& times) {
     const std::size_t n = times.size();
+    // Positions fit in 32 bits: every entry needs a "]" of the text, and lyric files are
+    // capped at 8 MiB.
     std::vector<std::uint32_t> order(n);
-    if (std::is_sorted(times.begin(), times.end())) {  // nothing smaller ever follows: no swap
-        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
-        return order;
-    }
-    // (time, position) as one key: the time biased to unsigned in the high half. Positions fit
-    // in 32 bits: every entry needs a "]" of the text, and lyric files are capped at 8 MiB.
-    std::vector<std::uint64_t> keys(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto biased = static_cast<std::uint32_t>(times[i]) ^ 0x80000000u;
-        keys[i] = static_cast<std::uint64_t>(biased) << 32 | i;
-    }
-    SortKeys(keys);
-    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(keys[i]);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+    if (std::is_sorted(times.begin(), times.end())) return order;  // nothing smaller follows
+    OrderByTime(order, times);
 
     // Rotations need counts only for entries that share their time with another.
-    auto sameTime = [&](std::size_t a, std::size_t b) { return keys[a] >> 32 == keys[b] >> 32; };
+    auto sameTime = [&](std::size_t a, std::size_t b) {
+        return times[order[a]] == times[order[b]];
+    };
     std::size_t queries = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if ((i > 0 && sameTime(i, i - 1)) || (i + 1 < n && sameTime(i, i + 1))) ++queries;
@@ -254,7 +348,7 @@ std::vector<std::uint32_t> EntryOrder(const std::vector<std::int32_t>& times) {
     std::vector<std::uint32_t> placed;
     for (std::size_t g = 0; g < n;) {
         std::size_t e = g + 1;
-        while (e < n && keys[e] >> 32 == keys[g] >> 32) ++e;
+        while (e < n && sameTime(e, g)) ++e;
         const std::size_t k = e - g;
         if (k == 1 || g == 0) {  // one entry, or nothing smaller to rotate the queue
             g = e;
@@ -300,7 +394,7 @@ std::int32_t ParseTimeTag(std::string_view tag) {
     // empty last piece like every split does.
     std::size_t colon[2] = {std::string_view::npos, std::string_view::npos};
     int colons = 0;
-    for (std::size_t i = 0; i < tag.size() && colons <= 2; i += Step(tag, i)) {
+    for (std::size_t i = 0; i < tag.size() && colons <= 2; i += CharLength(tag, i)) {
         if (tag[i] == ':') {
             if (colons < 2) colon[colons] = i;
             ++colons;
@@ -323,18 +417,19 @@ LyricTables ParseLyricText(std::string_view text) {
     // One pass does what joining "][" into "]", turning every other "[" into a line break and
     // splitting at CR LF and then at "]" would do, without building the intermediate texts.
     // Line texts go straight into the tables; the entries follow once they are ordered.
+    // Every line text is a piece of the text, so the tables keep one copy of it.
     LyricTables tables;
-    std::vector<std::int32_t> times;  // of the entries, in file order
-    std::vector<LyricTables::TextId> textIds;
+    const std::size_t kept = tables.KeepText(text);
+    // Entries go in in file order and are put in time order at the end.
     const auto closes = static_cast<std::size_t>(std::count(text.begin(), text.end(), ']'));
-    times.reserve(closes);
-    textIds.reserve(closes);
+    tables.Reserve(closes);
+    tables.ReserveTexts(closes);  // a text needs at least one tag
     std::size_t texts = 0;
     std::size_t pieceStart = 0;
     bool tagged = false;
     auto endLine = [&](std::size_t end) {
         if (tagged) {
-            AddTrimmedText(tables, text.substr(pieceStart, end - pieceStart));
+            AddTrimmedPiece(tables, kept, text, pieceStart, end);
             ++texts;
         }
         tagged = false;
@@ -342,8 +437,7 @@ LyricTables ParseLyricText(std::string_view text) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     auto closeTag = [&](std::size_t close, std::int32_t ms) {
-        times.push_back(ms);
-        textIds.push_back(texts);
+        tables.AddEntry(ms, texts);
         tagged = true;
         i = close + (close + 1 < n && text[close + 1] == '[' ? 2 : 1);
         pieceStart = i;
@@ -355,32 +449,32 @@ LyricTables ParseLyricText(std::string_view text) {
             closeTag(close, ms);
             continue;
         }
+        std::size_t from = i;  // every place the scan resumes at starts a character
         i = NextSpecial(text, i);
         if (i == n) break;
+        if (!StartsCharacter(text, from, i)) {  // a trail byte
+            i = from;
+            continue;
+        }
         const char c = text[i];
         if (c == ']') {
             closeTag(i, ParseTimeTag(text.substr(pieceStart, i - pieceStart)));
         } else if (c == '[') {
             endLine(i);
             pieceStart = ++i;
-        } else if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
+        } else if (i + 1 < n && text[i + 1] == '\n') {  // CR LF
             endLine(i);
             i += 2;
             if (i < n && text[i] == '[') ++i;  // the usual start of the next line
             pieceStart = i;
-        } else if (static_cast<unsigned char>(c) >= 0x80) {
-            // A run of multibyte characters in one go: each starts where the last one ended.
-            do {
-                i += CharLength(text, i);
-            } while (i < n && static_cast<unsigned char>(text[i]) >= 0x80);
         } else {
             ++i;  // a CR without LF
         }
     }
     endLine(n);
 
-    tables.Reserve(times.size());
-    for (const std::uint32_t p : EntryOrder(times)) tables.AddEntry(times[p], textIds[p]);
+    const std::vector<std::int32_t>& times = tables.LyricTimes();
+    if (!std::is_sorted(times.begin(), times.end())) tables.ReorderEntries(EntryOrder(times));
     return tables;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -119,6 +121,12 @@ LocalText RandomLyricText(std::mt19937& rng) {
         if (rng() % 3 == 0) {
             text += "[" + std::to_string(rng() % 3) + ":0" + std::to_string(rng() % 4) + "]" + "t" +
                     std::to_string(k);
+        } else if (rng() % 5 == 0) {
+            // The usual "mm:ss.xx" form and its near misses, the minutes 0 to 1000.
+            const char* const tails[] = {".01]", ".99]", ".5]", ".123]", "]", ".01", ".01x]"};
+            text += "[" + std::to_string(rng() % 3 == 0 ? rng() % 1001 : rng() % 3) + ":0" +
+                    std::to_string(rng() % 10) + tails[rng() % std::size(tails)] + "t" +
+                    std::to_string(k);
         } else {
             text += atoms[rng() % std::size(atoms)];
         }
@@ -133,6 +141,44 @@ TEST(ParseLyricTextTest, MatchesTheLiteralParserOnRandomText) {
         ASSERT_EQ(EntriesOf(ParseLyricText(text)), EntriesOf(reference::ParseLyricText(text)))
             << text;
     }
+}
+
+// The tags of most files, at every hundredth of a minute for minutes where the reading
+// rounds differently (the first) and up to three digits.
+TEST(ParseLyricTextTest, ReadsEveryUsualTagAsTheLiteralReadingDoes) {
+    for (const int minutes : {0, 1, 2, 9, 10, 59, 99, 100, 999}) {
+        LocalText text;
+        std::vector<std::int32_t> expected;
+        for (int hundredths = 0; hundredths < 6000; ++hundredths) {
+            char tag[32];
+            std::snprintf(tag, sizeof tag, "%02d:%02d.%02d", minutes, hundredths / 100,
+                          hundredths % 100);
+            text += "[" + LocalText(tag) + "]x\r\n";
+            expected.push_back(reference::ParseTimeTag(tag));
+        }
+        EXPECT_EQ(ParseLyricText(text).LyricTimes(), expected) << minutes << " minutes";
+    }
+}
+
+// A long file with choruses on multi-tag lines and times on a coarse grid, so that many
+// entries come out of order and many share their time: the ordering against the literal parser.
+TEST(ParseLyricTextTest, MatchesTheLiteralParserOnALongFile) {
+    std::mt19937 rng(5);
+    LocalText text = "[ti:a]\r\n[ar:b]\r\n";
+    std::int32_t t = 0;
+    for (int line = 0; line < 4000; ++line) {
+        t += static_cast<std::int32_t>(rng() % 6) * 500;
+        const int tags = rng() % 5 == 0 ? 2 + static_cast<int>(rng() % 3) : 1;
+        for (int k = 0; k < tags; ++k) {
+            const std::int32_t at = t + k * 40000 - (rng() % 1000 == 0 ? 90000 : 0);
+            char tag[32];
+            std::snprintf(tag, sizeof tag, "[%02d:%02d.%02d]", std::max(at, 0) / 60000,
+                          std::max(at, 0) / 1000 % 60, std::max(at, 0) / 10 % 100);
+            text += tag;
+        }
+        text += "\xB5\xDA" + std::to_string(line) + " \xD0\xD0\r\n";
+    }
+    EXPECT_EQ(EntriesOf(ParseLyricText(text)), EntriesOf(reference::ParseLyricText(text)));
 }
 
 std::vector<LocalText> NumberTexts(std::size_t n) {
