@@ -10,9 +10,12 @@ namespace tavimo {
 
 namespace {
 
-// Device buffer: 4096 frames at 44.1 kHz (93 ms) kept playback whole while other processes
-// held both cores busy; other rates get the power of two nearest to the same duration.
-constexpr double kDeviceBufferSeconds = 4096.0 / 44100.0;
+// Device buffer: 8192 frames at 44.1 kHz (186 ms). 4096 already kept playback whole while
+// other processes held both cores busy; twice that halves the wake-ups of SDL's audio thread
+// (about 30 a second instead of 66 on PulseAudio), the larger part of the CPU time of playing.
+// Pausing and volume changes take effect within it. Other rates get the power of two nearest
+// to the same duration.
+constexpr double kDeviceBufferSeconds = 8192.0 / 44100.0;
 // Decoded audio held ahead of the device: 0.74 s at 44.1 kHz.
 constexpr std::size_t kRingFrames = 32768;
 constexpr double kGateFadeSeconds = 0.005;
@@ -90,12 +93,14 @@ AudioOutput::~AudioOutput() {
     if (haveSdl_) ReleaseSdlAudio();
 }
 
+bool AudioOutput::Prepare() {
+    if (!haveSdl_) haveSdl_ = AcquireSdlAudio();
+    return haveSdl_;
+}
+
 bool AudioOutput::Open(int rate) {
     Close();
-    if (!haveSdl_) {
-        if (!AcquireSdlAudio()) return false;
-        haveSdl_ = true;
-    }
+    if (!Prepare()) return false;
     SDL_AudioSpec want{};
     want.freq = rate;
     want.format = AUDIO_F32SYS;

@@ -32,7 +32,11 @@ public:
     // with what the ring holds. Falls back to SDL's dummy driver when there is no sound device.
     // The ring and the clock are kept. May take a while.
     bool Open(int rate);
-    // Closes the device; whatever it still held is dropped.
+    // Brings up SDL's audio without opening a device; false when there is no driver at all.
+    bool Prepare();
+    int Rate() const { return rate_.load(); }
+    // Closes the device. SDL lets what it holds play out first, holding the calling thread for
+    // two device periods (about 190 ms at 44.1 kHz).
     void Close();
     bool IsOpen() const { return device_ != 0; }
     // Empties the ring and zeroes the clock; the gate must be closed.
@@ -40,6 +44,7 @@ public:
     std::size_t Write(const float* frames, std::size_t count) { return ring_.Write(frames, count); }
     std::size_t Free() const { return ring_.Free(); }
     std::size_t Available() const { return ring_.Available(); }
+    std::size_t Capacity() const { return ring_.Capacity(); }
     // Nothing follows what has been written so far.
     void MarkEnd() { endMarked_.store(true); }
     // The gate is closed, its fade is over and the device has played all it took.

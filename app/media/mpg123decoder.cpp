@@ -1,8 +1,15 @@
 #include "app/media/mpg123decoder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace tavimo {
 
@@ -12,6 +19,79 @@ void LogMpg123(const char* call, mpg123_handle* handle, int err) {
     std::fprintf(stderr, "tavimo media: %s: %s\n", call,
                  handle ? mpg123_strerror(handle) : mpg123_plain_strerror(err));
 }
+
+// The file as libmpg123 reads it, through a buffer of our own: left to itself it makes two
+// read calls per frame, which for the scan of a five-minute song are 23,000 system calls and
+// most of the time that opening takes.
+class BufferedFile {
+public:
+    static BufferedFile* Open(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        if (fstat(fd, &st) != 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        return new BufferedFile(fd, st.st_size);
+    }
+    ~BufferedFile() { ::close(fd_); }
+
+    static mpg123_ssize_t Read(void* self, void* out, std::size_t count) {
+        return static_cast<BufferedFile*>(self)->ReadAt(static_cast<char*>(out), count);
+    }
+    static off_t Seek(void* self, off_t offset, int whence) {
+        return static_cast<BufferedFile*>(self)->SeekTo(offset, whence);
+    }
+    static void Close(void* self) { delete static_cast<BufferedFile*>(self); }
+
+private:
+    static constexpr std::size_t kBufferBytes = 64 * 1024;
+
+    BufferedFile(int fd, off_t size) : fd_(fd), size_(size), buffer_(kBufferBytes) {}
+
+    mpg123_ssize_t ReadAt(char* out, std::size_t count) {
+        std::size_t done = 0;
+        while (done < count) {
+            if (pos_ < bufferStart_ || pos_ >= bufferStart_ + static_cast<off_t>(bufferFill_)) {
+                const ssize_t n = pread(fd_, buffer_.data(), buffer_.size(), pos_);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    return done > 0 ? static_cast<mpg123_ssize_t>(done) : -1;
+                }
+                bufferStart_ = pos_;
+                bufferFill_ = static_cast<std::size_t>(n);
+                if (n == 0) break;  // end of file
+            }
+            const auto at = static_cast<std::size_t>(pos_ - bufferStart_);
+            const std::size_t take = std::min(count - done, bufferFill_ - at);
+            std::memcpy(out + done, buffer_.data() + at, take);
+            done += take;
+            pos_ += static_cast<off_t>(take);
+        }
+        return static_cast<mpg123_ssize_t>(done);
+    }
+
+    off_t SeekTo(off_t offset, int whence) {
+        off_t base = 0;
+        if (whence == SEEK_CUR)
+            base = pos_;
+        else if (whence == SEEK_END)
+            base = size_;
+        else if (whence != SEEK_SET)
+            return -1;
+        if (offset < -base) return -1;
+        pos_ = base + offset;
+        return pos_;
+    }
+
+    int fd_;
+    off_t size_;
+    std::vector<char> buffer_;
+    off_t bufferStart_ = 0;
+    std::size_t bufferFill_ = 0;
+    off_t pos_ = 0;
+};
 
 }  // namespace
 
@@ -51,8 +131,19 @@ std::unique_ptr<Mpg123Decoder> Mpg123Decoder::Open(const std::string& utf8Path) 
             return nullptr;
         }
     }
-    if (mpg123_open(handle, utf8Path.c_str()) != MPG123_OK) {
-        LogMpg123("mpg123_open", handle, 0);
+    if (mpg123_replace_reader_handle(handle, &BufferedFile::Read, &BufferedFile::Seek,
+                                     &BufferedFile::Close) != MPG123_OK) {
+        LogMpg123("mpg123_replace_reader_handle", handle, 0);
+        return nullptr;
+    }
+    BufferedFile* file = BufferedFile::Open(utf8Path);
+    if (!file) {
+        std::fprintf(stderr, "tavimo media: open %s: %s\n", utf8Path.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+    // From here on the handle owns the file, and mpg123_close releases it.
+    if (mpg123_open_handle(handle, file) != MPG123_OK) {
+        LogMpg123("mpg123_open_handle", handle, 0);
         return nullptr;
     }
     if (mpg123_scan(handle) != MPG123_OK) {

@@ -12,10 +12,8 @@ namespace {
 
 // Frames decoded per step of the playback thread.
 constexpr std::size_t kChunkFrames = 2048;
-// While playing, the thread looks at the ring and the end this often; the ring holds far more.
+// The shortest sleep of the playback thread; also its period while a paused device plays out.
 constexpr auto kRefillPeriod = std::chrono::milliseconds(20);
-// Most songs are 44.1 kHz: the device is opened at that rate before the first song asks.
-constexpr int kLikelyRate = 44100;
 
 }  // namespace
 
@@ -153,12 +151,24 @@ void SdlMediaPlayer::CheckEndLocked() {
     output_.SetRunning(false);
 }
 
+std::chrono::milliseconds SdlMediaPlayer::RefillWait(bool segmentDone) const {
+    // Each wake-up costs more than decoding a few thousand frames, so the thread sleeps until
+    // the ring is down to half (about a third of a second at 44.1 kHz, ample under load), or,
+    // once the song is decoded, until the device has taken the rest.
+    const auto available = static_cast<std::int64_t>(output_.Available());
+    const std::int64_t frames =
+        segmentDone ? available : available - static_cast<std::int64_t>(output_.Capacity() / 2);
+    const int rate = decoder_ ? decoder_->SampleRate() : 0;
+    const std::int64_t ms = rate > 0 ? frames * 1000 / rate : 0;
+    return std::max(std::chrono::milliseconds(ms), kRefillPeriod);
+}
+
 void SdlMediaPlayer::Run() {
     std::vector<float> chunk(kChunkFrames * 2);
     bool segmentDone = false;  // the decoder's end was passed to the output
-    // Brings up SDL's audio (and finds out whether there is a sound device at all) before the
-    // first song needs it.
-    if (output_.Open(kLikelyRate)) output_.Close();
+    // Brings up SDL's audio and its sound-server connection before the first song needs them.
+    // No device is opened here: closing one holds the closing thread for two device periods.
+    output_.Prepare();
 
     std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
@@ -174,9 +184,11 @@ void SdlMediaPlayer::Run() {
             const std::uint64_t generation = generation_;
             lock.unlock();
             retired.reset();
-            // What the device still holds of the old place is dropped, and the new start gets a
-            // freshly opened device, whose first callback comes at once.
-            output_.Close();
+            // A device at the right rate stays open: SDL holds the thread that closes one for two
+            // device periods (about 190 ms), which every seek and song change would wait for.
+            // What it still holds of the old place plays out (at most one period), and the new
+            // start follows it with a fade-in.
+            if (output_.IsOpen() && output_.Rate() != decoder_->SampleRate()) output_.Close();
             output_.Reset();
             const bool ok = decoder_->SeekTo(seek);
             segmentDone = false;
@@ -232,7 +244,7 @@ void SdlMediaPlayer::Run() {
             continue;
         }
         if (playing) {
-            wake_.wait_for(lock, kRefillPeriod);
+            wake_.wait_for(lock, RefillWait(segmentDone));
         } else if (output_.IsOpen()) {
             // Paused or ended: the device is closed once it has played what it took.
             if (output_.Idle()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,8 @@ private:
     void StartAtLocked(std::int64_t frame);
     void CheckEndLocked();
     std::int64_t PositionFramesLocked();
+    // How long the playback thread may sleep while playing (playback thread, mutex_ held).
+    std::chrono::milliseconds RefillWait(bool segmentDone) const;
 
     // Lock order: mutex_, then SDL's device lock (taken inside AudioOutput).
     std::mutex mutex_;

@@ -9,6 +9,7 @@
 set -euo pipefail
 
 probe=$(realpath "$1")
+[ -x "$probe" ] || { echo "no tavimo-probe at $1" >&2; exit 2; }
 runs=${2:-10}
 work=$(mktemp -d)
 pulse_pid=
