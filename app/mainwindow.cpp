@@ -41,10 +41,10 @@ MainWindow::MainWindow(AppState& state) : SkinnedWindow(kWidth, kHeight), state_
     InitAssets();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(Ui("Tavimo音乐播放器"));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/icon16.png")));
+    setWindowIcon(QIcon(Asset("icon16")));
     // The original platform's default font for Chinese windows.
     setFont(SongFont(12));
-    SetBackground(QPixmap(QStringLiteral(":/assets/background.png")));
+    SetBackground(Asset("background"));
 
     const QFont big = SongFont(16);
     titleLabel =

@@ -2,6 +2,7 @@
 
 // Small helpers for building a window's controls from its layout table.
 
+#include <QImageReader>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -24,8 +25,12 @@ W* Place(W* widget, const char* utf8Name, int x, int y, int w, int h) {
 }
 
 // A built-in picture by its name in assets/ (InitAssets must have run).
+// Read as PNG without guessing: to guess, Qt loads every image-format plugin at start-up.
 inline QPixmap Asset(const char* name) {
-    return QPixmap(QStringLiteral(":/assets/") + QLatin1String(name) + QStringLiteral(".png"));
+    QImageReader reader(QStringLiteral(":/assets/") + QLatin1String(name) + QStringLiteral(".png"),
+                        "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 }  // namespace tavimo
