@@ -10,8 +10,6 @@
 
 namespace tavimo {
 
-namespace {
-
 std::string ExecutableDirectory() {
     char buf[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -20,6 +18,8 @@ std::string ExecutableDirectory() {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
+
+namespace {
 
 // mkdir -p, quietly.
 void MakeDirectories(const std::string& dir) {

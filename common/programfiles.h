@@ -19,6 +19,9 @@ inline LocalText Local(std::string_view utf8) {
 // created on first use.
 LocalText ResolveProgramDirectory();
 
+// The running program's directory (UTF-8, without a trailing "/"), empty when unknown.
+std::string ExecutableDirectory();
+
 // What the choice depends on (UTF-8 paths; empty when unset).
 struct ProgramDirectoryInputs {
     std::string tavimoHome;

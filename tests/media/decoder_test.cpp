@@ -2,12 +2,18 @@
 // damaged files refused or played around.
 #include "app/media/decoder.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "app/media/probewindow.h"
 #include "tests/media/fixtures.h"
 
 namespace tavimo {
@@ -129,6 +135,99 @@ TEST(DecoderTest, DamageInTheMiddleIsSkipped) {
     // Everything but the damaged stretch is decoded, and the length says so.
     EXPECT_GT(decoded, 2906190 - 3 * 44100);
     EXPECT_NEAR(dec->LengthFrames(), decoded, 1152);
+}
+
+// MP3 recognised without FFmpeg: every MP3 fixture (MPEG-1 and the MPEG-2 of the low-rate VBR
+// file), whatever its name; everything else is left to the helper.
+TEST(DecoderTest, PlainMp3IsRecognisedInProcess) {
+    const std::pair<const char*, bool> cases[] = {
+        {"cbr65.mp3", true},  {"vbr_xing.mp3", true},   {"vbr_noxing.mp3", true},
+        {"short.mp3", true},  {"mp3_named.wav", true},  {"sweep.wav", false},
+        {"sweep.wma", false}, {"wav_named.mp3", false},
+    };
+    for (const auto& [file, mp3] : cases) {
+        std::vector<unsigned char> window;
+        ASSERT_TRUE(ReadProbeWindow(Fixture(file), 0, window)) << file;
+        EXPECT_EQ(StartsWithMpegFrames(window.data(), window.size()), mp3) << file;
+    }
+    // Six good frames, or a seventh at another sample rate, are not enough.
+    std::vector<unsigned char> window;
+    ASSERT_TRUE(ReadProbeWindow(Fixture("cbr65.mp3"), 0, window));
+    std::size_t seventh = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        const bool padded = window[seventh + 2] & 0x02;
+        seventh += 417 + (padded ? 1 : 0);  // 128 kbps at 44.1 kHz
+    }
+    ASSERT_EQ(window[seventh], 0xFF);
+    EXPECT_FALSE(StartsWithMpegFrames(window.data(), seventh));
+    window[seventh + 2] ^= 0x04;  // 44.1 kHz -> 48 kHz
+    EXPECT_FALSE(StartsWithMpegFrames(window.data(), window.size()));
+    for (const auto& file : testing::WriteDamagedFiles()) {
+        std::vector<unsigned char> bytes;
+        if (!ReadProbeWindow(file.path, 0, bytes)) continue;
+        EXPECT_FALSE(StartsWithMpegFrames(bytes.data(), bytes.size())) << file.what;
+    }
+}
+
+// The processes this one has started (from /proc: the children of each of its threads).
+std::vector<pid_t> ChildProcesses() {
+    std::vector<pid_t> children;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return children;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::ifstream in(std::string("/proc/self/task/") + task->d_name + "/children");
+        for (pid_t pid; in >> pid;) children.push_back(pid);
+    }
+    closedir(tasks);
+    std::sort(children.begin(), children.end());
+    return children;
+}
+
+// Whether the process has the file open.
+bool HasOpen(pid_t pid, const std::string& file) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    if (!dir) return false;
+    bool found = false;
+    char target[4096];
+    while (const dirent* fd = readdir(dir)) {
+        const ssize_t n = readlink((fds + "/" + fd->d_name).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == file) found = true;
+    }
+    closedir(dir);
+    return found;
+}
+
+// The helper gone in the middle of a song: the song reads as ended; the player neither dies of
+// a broken pipe nor waits.
+TEST(DecoderTest, DecodingHelperThatDiesEndsTheSong) {
+    const std::string file = Fixture("sweep.wav");
+    auto dec = OpenDecoder(file);
+    ASSERT_NE(dec, nullptr);
+    std::vector<float> buf(4096 * 2);
+    EXPECT_EQ(dec->Read(buf.data(), 4096), 4096u);
+    std::vector<pid_t> helpers;
+    for (pid_t pid : ChildProcesses()) {
+        if (HasOpen(pid, file)) helpers.push_back(pid);
+    }
+    ASSERT_EQ(helpers.size(), 1u);
+    ASSERT_EQ(kill(helpers[0], SIGKILL), 0);
+    // Gone for good (a zombie), so that the next request meets a closed socket.
+    auto state = [&] {
+        std::ifstream stat("/proc/" + std::to_string(helpers[0]) + "/stat");
+        std::string pid, name, s;
+        stat >> pid >> name >> s;
+        return s;
+    };
+    for (int i = 0; i < 400 && state() != "Z"; ++i) usleep(5000);
+    ASSERT_EQ(state(), "Z");
+    EXPECT_EQ(dec->Read(buf.data(), 4096), 0u);
+    EXPECT_FALSE(dec->SeekTo(1000));
+    EXPECT_EQ(dec->Read(buf.data(), 4096), 0u);
+    dec.reset();  // reaps the helper
+    const std::vector<pid_t> after = ChildProcesses();
+    EXPECT_EQ(std::find(after.begin(), after.end(), helpers[0]), after.end());
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+// tavimo-decode: decodes one song with FFmpeg for the player, which talks to it over its
+// standard input and output (see decodeprotocol.h). Errors go to standard error.
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/media/decodeprotocol.h"
+#include "app/media/ffmpegdecoder.h"
+#include "app/media/probewindow.h"
+
+namespace tavimo {
+namespace {
+
+bool ReadAll(void* data, std::size_t size) {
+    return MoveAll(static_cast<char*>(data), size,
+                   [](char* p, std::size_t n) { return read(0, p, n); });
+}
+
+bool WriteAll(const void* data, std::size_t size) {
+    return MoveAll(const_cast<char*>(static_cast<const char*>(data)), size,
+                   [](char* p, std::size_t n) { return write(1, p, n); });
+}
+
+int Run() {
+    // Damaged files make FFmpeg chatty; our own log names the failing call instead.
+    av_log_set_level(AV_LOG_QUIET);
+    char command = 0;
+    std::uint8_t probe = 0;
+    std::uint32_t size = 0;
+    // The player may never need this helper and close it unused.
+    if (!ReadAll(&command, 1)) return 0;
+    if (command != kDecodeOpen || !ReadAll(&probe, 1) || !ReadAll(&size, sizeof size) ||
+        size > 65536)
+        return 1;
+    std::string path(size, '\0');
+    if (!ReadAll(path.data(), size)) return 1;
+    DecodeHeader header{DecodeOutcome::kNone, 0, 0};
+
+    // The content decides, never the name.
+    const AVInputFormat* format = nullptr;
+    std::vector<unsigned char> window;
+    if (ReadProbeWindow(path, AVPROBE_PADDING_SIZE, window)) {
+        AVProbeData data{};
+        data.filename = "";
+        data.buf = window.data();
+        data.buf_size = static_cast<int>(window.size() - AVPROBE_PADDING_SIZE);
+        int score = 0;
+        format = av_probe_input_format3(&data, 1, &score);
+        if (score < AVPROBE_SCORE_RETRY) format = nullptr;
+    }
+    if (probe) {
+        if (!format) {
+            std::fprintf(stderr, "tavimo media: %s: not a recognised audio file\n", path.c_str());
+            return WriteAll(&header, sizeof header) ? 0 : 1;
+        }
+        if (std::strcmp(format->name, "mp3") == 0) {
+            header.outcome = DecodeOutcome::kMp3;
+            return WriteAll(&header, sizeof header) ? 0 : 1;
+        }
+    }
+    std::unique_ptr<FfmpegDecoder> dec = FfmpegDecoder::Open(path, format);
+    if (!dec) return WriteAll(&header, sizeof header) ? 0 : 1;
+    header = {DecodeOutcome::kOpened, dec->SampleRate(), dec->LengthFrames()};
+    if (!WriteAll(&header, sizeof header)) return 1;
+
+    std::vector<float> frames(2 * kDecodeMaxFrames);
+    while (ReadAll(&command, 1)) {
+        if (command == kDecodeRead) {
+            std::uint32_t ask = 0;
+            if (!ReadAll(&ask, sizeof ask)) return 1;
+            ask = std::min(ask, kDecodeMaxFrames);
+            const auto got = static_cast<std::uint32_t>(dec->Read(frames.data(), ask));
+            if (!WriteAll(&got, sizeof got) || !WriteAll(frames.data(), got * 2 * sizeof(float)))
+                return 1;
+        } else if (command == kDecodeSeek) {
+            std::int64_t frame = 0;
+            if (!ReadAll(&frame, sizeof frame)) return 1;
+            const std::uint8_t ok = dec->SeekTo(frame) ? 1 : 0;
+            if (!WriteAll(&ok, sizeof ok)) return 1;
+        } else {
+            return 1;
+        }
+    }
+    return 0;  // the player closed its end
+}
+
+}  // namespace
+}  // namespace tavimo
+
+int main(int argc, char**) {
+    if (argc != 1 || isatty(0)) {
+        std::fprintf(stderr,
+                     "tavimo-decode: the player's decoding helper; it is not run by hand\n");
+        return 2;
+    }
+    return tavimo::Run();
+}
