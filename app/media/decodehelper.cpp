@@ -59,15 +59,13 @@ int Run() {
         format = av_probe_input_format3(&data, 1, &score);
         if (score < AVPROBE_SCORE_RETRY) format = nullptr;
     }
-    if (probe) {
-        if (!format) {
-            std::fprintf(stderr, "tavimo media: %s: not a recognised audio file\n", path.c_str());
-            return WriteAll(&header, sizeof header) ? 0 : 1;
-        }
-        if (std::strcmp(format->name, "mp3") == 0) {
-            header.outcome = DecodeOutcome::kMp3;
-            return WriteAll(&header, sizeof header) ? 0 : 1;
-        }
+    if (!format) {
+        std::fprintf(stderr, "tavimo media: %s: not a recognised audio file\n", path.c_str());
+        return WriteAll(&header, sizeof header) ? 0 : 1;
+    }
+    if (probe && std::strcmp(format->name, "mp3") == 0) {
+        header.outcome = DecodeOutcome::kMp3;
+        return WriteAll(&header, sizeof header) ? 0 : 1;
     }
     std::unique_ptr<FfmpegDecoder> dec = FfmpegDecoder::Open(path, format);
     if (!dec) return WriteAll(&header, sizeof header) ? 0 : 1;

@@ -19,8 +19,7 @@ std::unique_ptr<Decoder> OpenDecoder(const LocalText& path) {
     if (!ReadProbeWindow(utf8, 0, window)) return nullptr;
     // Plain MP3, most songs, is recognised here and never needs FFmpeg; everything else is
     // recognised and decoded by FFmpeg in the helper.
-    bool mp3 = StartsWithMpegFrames(window.data(), window.size());
-    if (!mp3) {
+    if (!StartsWithMpegFrames(window.data(), window.size())) {
         DecodeOutcome outcome;
         auto dec = ProcessDecoder::Open(utf8, true, outcome);
         if (outcome != DecodeOutcome::kMp3) return dec;

@@ -30,8 +30,8 @@ public:
 // when the file is missing, unreadable, or holds nothing that decodes.
 std::unique_ptr<Decoder> OpenDecoder(const LocalText& path);
 
-// Opens the file with FFmpeg whatever it holds: the path OpenDecoder falls back to when libmpg123
-// refuses an MP3.
+// Opens the file with FFmpeg (in the decoding helper), MP3 included: the path OpenDecoder falls
+// back to when libmpg123 refuses an MP3.
 std::unique_ptr<Decoder> OpenFfmpegDecoder(const LocalText& path);
 
 }  // namespace tavimo

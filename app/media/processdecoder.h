@@ -14,8 +14,8 @@ namespace tavimo {
 // and ends. Reads and seeks wait on the helper; they belong on the playback thread.
 class ProcessDecoder final : public Decoder {
 public:
-    // "probe": the helper recognises the content and answers kMp3 for MP3; "decode": it decodes
-    // whatever FFmpeg reads. The decoder is null unless the outcome is kOpened.
+    // The helper recognises the content from the data; with `probe` it answers kMp3 for MP3
+    // instead of decoding it. The decoder is null unless the outcome is kOpened.
     static std::unique_ptr<ProcessDecoder> Open(const std::string& utf8Path, bool probe,
                                                 DecodeOutcome& outcome);
     ~ProcessDecoder() override;
