@@ -71,10 +71,11 @@ Helper SpawnHelper() {
 std::mutex spareMutex;
 Helper spare;  // guarded by spareMutex
 
-Helper TakeHelper() {
+Helper TakeHelper(bool& spared) {
     {
         std::lock_guard<std::mutex> lock(spareMutex);
-        if (spare.pid > 0) return std::exchange(spare, Helper{});
+        spared = spare.pid > 0;
+        if (spared) return std::exchange(spare, Helper{});
     }
     return SpawnHelper();
 }
@@ -95,18 +96,24 @@ void ReadySpareHelper() {
 std::unique_ptr<ProcessDecoder> ProcessDecoder::Open(const std::string& utf8Path, bool probe,
                                                      DecodeOutcome& outcome) {
     outcome = DecodeOutcome::kNone;
-    const Helper helper = TakeHelper();
-    if (helper.pid < 0) return nullptr;
-    std::unique_ptr<ProcessDecoder> dec(new ProcessDecoder(helper.pid, helper.socket));
-    ReadySpareHelper();
     const auto size = static_cast<std::uint32_t>(utf8Path.size());
     std::string command(1, kDecodeOpen);
     command.push_back(probe ? 1 : 0);
     command.append(reinterpret_cast<const char*>(&size), sizeof size);
     command.append(utf8Path);
+    std::unique_ptr<ProcessDecoder> dec;
     DecodeHeader header{};
-    if (!dec->Send(command.data(), command.size()) || !dec->Receive(&header, sizeof header))
-        return nullptr;  // the helper failed
+    // A spare may have ended while it waited (the system ending idle processes, say); a fresh
+    // helper then takes the song.
+    for (bool spared = true; spared && !dec;) {
+        const Helper helper = TakeHelper(spared);
+        if (helper.pid < 0) break;
+        dec.reset(new ProcessDecoder(helper.pid, helper.socket));
+        if (!dec->Send(command.data(), command.size()) || !dec->Receive(&header, sizeof header))
+            dec.reset();
+    }
+    ReadySpareHelper();
+    if (!dec) return nullptr;  // the helper failed
     outcome = header.outcome;
     if (header.outcome != DecodeOutcome::kOpened) return nullptr;
     if (header.rate <= 0 || header.lengthFrames < 0) {

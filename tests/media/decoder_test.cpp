@@ -169,7 +169,7 @@ TEST(DecoderTest, PlainMp3IsRecognisedInProcess) {
     }
 }
 
-// The processes this one has started (from /proc: the children of each of its threads).
+// The decoding helpers this process has started (from /proc: the children of its threads).
 std::vector<pid_t> ChildProcesses() {
     std::vector<pid_t> children;
     DIR* tasks = opendir("/proc/self/task");
@@ -177,7 +177,12 @@ std::vector<pid_t> ChildProcesses() {
     while (const dirent* task = readdir(tasks)) {
         if (task->d_name[0] == '.') continue;
         std::ifstream in(std::string("/proc/self/task/") + task->d_name + "/children");
-        for (pid_t pid; in >> pid;) children.push_back(pid);
+        for (pid_t pid; in >> pid;) {
+            // Only decoding helpers: a test may have started other programs.
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            if (comm >> name && name == "tavimo-decode") children.push_back(pid);
+        }
     }
     closedir(tasks);
     std::sort(children.begin(), children.end());
@@ -199,6 +204,18 @@ bool HasOpen(pid_t pid, const std::string& file) {
     return found;
 }
 
+// Waits until the killed child is a zombie: ended, not yet reaped.
+void WaitUntilEnded(pid_t pid) {
+    auto state = [&] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string id, name, s;
+        stat >> id >> name >> s;
+        return s;
+    };
+    for (int i = 0; i < 400 && state() != "Z"; ++i) usleep(5000);
+    ASSERT_EQ(state(), "Z");
+}
+
 // The helper gone in the middle of a song: the song reads as ended; the player neither dies of
 // a broken pipe nor waits.
 TEST(DecoderTest, DecodingHelperThatDiesEndsTheSong) {
@@ -213,21 +230,32 @@ TEST(DecoderTest, DecodingHelperThatDiesEndsTheSong) {
     }
     ASSERT_EQ(helpers.size(), 1u);
     ASSERT_EQ(kill(helpers[0], SIGKILL), 0);
-    // Gone for good (a zombie), so that the next request meets a closed socket.
-    auto state = [&] {
-        std::ifstream stat("/proc/" + std::to_string(helpers[0]) + "/stat");
-        std::string pid, name, s;
-        stat >> pid >> name >> s;
-        return s;
-    };
-    for (int i = 0; i < 400 && state() != "Z"; ++i) usleep(5000);
-    ASSERT_EQ(state(), "Z");
+    // Gone for good, so that the next request meets a closed socket.
+    WaitUntilEnded(helpers[0]);
     EXPECT_EQ(dec->Read(buf.data(), 4096), 0u);
     EXPECT_FALSE(dec->SeekTo(1000));
     EXPECT_EQ(dec->Read(buf.data(), 4096), 0u);
     dec.reset();  // reaps the helper
     const std::vector<pid_t> after = ChildProcesses();
     EXPECT_EQ(std::find(after.begin(), after.end(), helpers[0]), after.end());
+}
+
+// The helper kept ready for the next song has ended meanwhile: the song still opens.
+TEST(DecoderTest, SongOpensWhenTheWaitingHelperHasEnded) {
+    const std::string file = Fixture("sweep.wav");
+    auto first = OpenDecoder(file);
+    ASSERT_NE(first, nullptr);
+    std::vector<pid_t> waiting;
+    for (pid_t pid : ChildProcesses()) {
+        if (!HasOpen(pid, file)) waiting.push_back(pid);
+    }
+    ASSERT_EQ(waiting.size(), 1u);
+    ASSERT_EQ(kill(waiting[0], SIGKILL), 0);
+    WaitUntilEnded(waiting[0]);
+    auto second = OpenDecoder(Fixture("sweep.wma"));
+    ASSERT_NE(second, nullptr);
+    std::vector<float> buf(4096 * 2);
+    EXPECT_EQ(second->Read(buf.data(), 4096), 4096u);
 }
 
 }  // namespace
