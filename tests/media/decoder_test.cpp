@@ -245,9 +245,14 @@ TEST(DecoderTest, SongOpensWhenTheWaitingHelperHasEnded) {
     const std::string file = Fixture("sweep.wav");
     auto first = OpenDecoder(file);
     ASSERT_NE(first, nullptr);
+    // The waiting helper is started once the first has the song; the listing of children in
+    // /proc can lag behind, so look a few times.
     std::vector<pid_t> waiting;
-    for (pid_t pid : ChildProcesses()) {
-        if (!HasOpen(pid, file)) waiting.push_back(pid);
+    for (int i = 0; i < 400 && waiting.empty(); ++i) {
+        if (i > 0) usleep(5000);
+        for (pid_t pid : ChildProcesses()) {
+            if (!HasOpen(pid, file)) waiting.push_back(pid);
+        }
     }
     ASSERT_EQ(waiting.size(), 1u);
     ASSERT_EQ(kill(waiting[0], SIGKILL), 0);
