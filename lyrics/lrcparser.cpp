@@ -482,12 +482,9 @@ LyricTables SortLyricEntries(const std::vector<TagEntry>& entries,
                              const std::vector<LocalText>& texts) {
     LyricTables tables;
     for (const LocalText& text : texts) tables.AddText(text);
-    std::vector<std::int32_t> times;
-    for (const TagEntry& entry : entries) times.push_back(entry.timeMs);
     tables.Reserve(entries.size());
-    for (const std::uint32_t p : EntryOrder(times)) {
-        tables.AddEntry(entries[p].timeMs, entries[p].textIndex);
-    }
+    for (const TagEntry& entry : entries) tables.AddEntry(entry.timeMs, entry.textIndex);
+    tables.ReorderEntries(EntryOrder(tables.LyricTimes()));
     return tables;
 }
 

@@ -19,13 +19,14 @@ extern char** environ;
 
 namespace tavimo {
 
+namespace {
+
+// Where the helper is: beside the running program when installed, else in the build tree.
 std::string DecodeHelperPath() {
     const std::string beside = ExecutableDirectory() + "/tavimo-decode";
     if (access(beside.c_str(), X_OK) == 0) return beside;
     return TAVIMO_DECODE_HELPER_BUILT;
 }
-
-namespace {
 
 struct Helper {
     pid_t pid = -1;

@@ -37,7 +37,4 @@ private:
     bool broken_ = false;  // the helper is gone or spoke out of turn: reads as ended
 };
 
-// Where the helper is: beside the running program when installed, else in the build tree.
-std::string DecodeHelperPath();
-
 }  // namespace tavimo
