@@ -6,8 +6,8 @@
 
 #include "app/appstate.h"
 #include "app/mainwindow.h"
-#include "app/media/mediaplayer.h"
 #include "common/dialogs.h"
+#include "media/mediaplayer.h"
 
 namespace tavimo {
 

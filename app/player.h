@@ -5,12 +5,12 @@
 
 #include "app/appstate.h"
 #include "app/mainwindow.h"
-#include "app/media/mediaplayer.h"
 #include "app/playbackcontrol.h"
 #include "app/playbacktimer.h"
 #include "app/windowchrome.h"
 #include "common/dialogs.h"
 #include "lyricsui/lyricscontroller.h"
+#include "media/mediaplayer.h"
 #include "playlist/playlisteditor.h"
 #include "skin/skinchooser.h"
 

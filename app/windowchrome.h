@@ -4,7 +4,7 @@
 #include <QPoint>
 
 #include "app/mainwindow.h"
-#include "app/media/mediaplayer.h"
+#include "media/mediaplayer.h"
 
 namespace tavimo {
 

@@ -10,9 +10,9 @@
 
 #include "app/appstate.h"
 #include "app/mainwindow.h"
-#include "app/media/mediaplayer.h"
 #include "common/dialogs.h"
 #include "common/programfiles.h"
+#include "media/mediaplayer.h"
 #include "playlist/playlisteditor.h"
 #include "playlist/playlistfile.h"
 

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <functional>
 
-#include "app/media/mediaplayer.h"
 #include "common/dialogs.h"
 #include "common/qt/skinnedwindow.h"
 #include "common/sharedstate.h"
@@ -12,6 +11,7 @@
 #include "lyricsui/lyricssearch.h"
 #include "lyricsui/lyricsview.h"
 #include "lyricsui/lyricswindow.h"
+#include "media/mediaplayer.h"
 #include "playlist/playlist.h"
 
 namespace tavimo {

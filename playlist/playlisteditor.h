@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "app/media/mediaplayer.h"
 #include "common/dialogs.h"
 #include "common/localtext.h"
 #include "common/programfiles.h"
+#include "media/mediaplayer.h"
 #include "playlist/playlist.h"
 
 namespace tavimo {

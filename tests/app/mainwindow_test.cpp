@@ -10,10 +10,10 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
-#include "app/media/mediaplayer.h"
 #include "app/player.h"
 #include "common/qt/fonts.h"
 #include "common/qt/qtext.h"
+#include "media/mediaplayer.h"
 #include "tests/support/scripteddialogs.h"
 
 namespace tavimo {

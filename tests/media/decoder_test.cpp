@@ -1,6 +1,6 @@
 // The decoders on real files: exact lengths, sample-exact seeks, content recognised from the data,
 // damaged files refused or played around.
-#include "app/media/decoder.h"
+#include "media/decoder.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/media/probewindow.h"
+#include "media/probewindow.h"
 #include "tests/media/fixtures.h"
 
 namespace tavimo {

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/media/mediaplayer.h"
-#include "app/media/volumecurve.h"
+#include "media/mediaplayer.h"
+#include "media/volumecurve.h"
 #include "tests/media/fixtures.h"
 
 namespace tavimo {

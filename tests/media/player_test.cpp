@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/media/mediaplayer.h"
+#include "media/mediaplayer.h"
 #include "tests/media/fixtures.h"
 
 namespace tavimo {

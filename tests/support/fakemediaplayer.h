@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/media/mediaplayer.h"
+#include "media/mediaplayer.h"
 
 namespace tavimo {
 

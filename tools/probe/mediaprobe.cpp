@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/media/sdlmediaplayer.h"
+#include "media/sdlmediaplayer.h"
 
 namespace tavimo {
 

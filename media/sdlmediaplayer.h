@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
-#include "app/media/audiooutput.h"
-#include "app/media/decoder.h"
-#include "app/media/mediaplayer.h"
+#include "media/audiooutput.h"
+#include "media/decoder.h"
+#include "media/mediaplayer.h"
 
 namespace tavimo {
 

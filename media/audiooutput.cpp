@@ -1,4 +1,4 @@
-#include "app/media/audiooutput.h"
+#include "media/audiooutput.h"
 
 #include <algorithm>
 #include <chrono>

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/media/samplering.h"
+#include "media/samplering.h"
 
 namespace tavimo {
 

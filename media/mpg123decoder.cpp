@@ -1,4 +1,4 @@
-#include "app/media/mpg123decoder.h"
+#include "media/mpg123decoder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/media/ffmpegdecoder.h"
+#include "media/ffmpegdecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,4 @@
-#include "app/media/probewindow.h"
+#include "media/probewindow.h"
 
 #include <cstdint>
 #include <cstdio>

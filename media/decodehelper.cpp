@@ -15,9 +15,9 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "app/media/decodeprotocol.h"
-#include "app/media/ffmpegdecoder.h"
-#include "app/media/probewindow.h"
+#include "media/decodeprotocol.h"
+#include "media/ffmpegdecoder.h"
+#include "media/probewindow.h"
 
 namespace tavimo {
 namespace {

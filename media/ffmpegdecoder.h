@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/media/decoder.h"
+#include "media/decoder.h"
 
 struct AVCodecContext;
 struct AVFormatContext;

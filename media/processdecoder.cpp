@@ -1,4 +1,4 @@
-#include "app/media/processdecoder.h"
+#include "media/processdecoder.h"
 
 #include <signal.h>
 #include <spawn.h>

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/media/decodeprotocol.h"
-#include "app/media/decoder.h"
+#include "media/decodeprotocol.h"
+#include "media/decoder.h"
 
 namespace tavimo {
 

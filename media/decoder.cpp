@@ -1,10 +1,10 @@
-#include "app/media/decoder.h"
+#include "media/decoder.h"
 
 #include <vector>
 
-#include "app/media/mpg123decoder.h"
-#include "app/media/probewindow.h"
-#include "app/media/processdecoder.h"
+#include "media/mpg123decoder.h"
+#include "media/probewindow.h"
+#include "media/processdecoder.h"
 
 namespace tavimo {
 

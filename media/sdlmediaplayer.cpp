@@ -1,10 +1,10 @@
-#include "app/media/sdlmediaplayer.h"
+#include "media/sdlmediaplayer.h"
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
-#include "app/media/volumecurve.h"
+#include "media/volumecurve.h"
 
 namespace tavimo {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/media/decoder.h"
+#include "media/decoder.h"
 
 namespace tavimo {
 
