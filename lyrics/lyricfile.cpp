@@ -5,6 +5,7 @@
 #include "common/files.h"
 #include "lyrics/lrcparser.h"
 #include "lyrics/lyricdecode.h"
+#include "lyrics/lyrictiming.h"
 
 namespace tavimo {
 
@@ -12,7 +13,10 @@ void LoadLyricFile(const LocalText& path, LyricStore& store) {
     if (!PathExists(path)) return;
     std::string bytes;
     if (!ReadWholeFile(path, kMaxLyricFileBytes, bytes)) bytes.clear();
-    store.Replace(ParseLyricText(DecodeLyricBytes(bytes)));
+    const LocalText text = DecodeLyricBytes(bytes);
+    LyricTables tables = ParseLyricText(text);
+    tables.SetOffsetMs(ReadLyricOffset(text));
+    store.Replace(std::move(tables));
 }
 
 }  // namespace tavimo

@@ -78,6 +78,11 @@ public:
         return std::string_view(chars_).substr(static_cast<std::uint32_t>(span), span >> 32);
     }
     std::size_t Count() const { return times_.size(); }
+
+    // The file's [offset:N] in milliseconds (positive: the lyrics come earlier). Kept beside the
+    // tables, which hold the tag as the entry it always was; only the view applies it.
+    std::int32_t OffsetMs() const { return offsetMs_; }
+    void SetOffsetMs(std::int32_t offsetMs) { offsetMs_ = offsetMs; }
     bool Empty() const { return times_.empty(); }
 
     friend bool operator==(const LyricTables& a, const LyricTables& b) {
@@ -101,6 +106,7 @@ private:
     std::vector<std::uint32_t> entryTexts_;  // parallel to times_
     std::vector<Span> textSpans_;            // into chars_
     std::string chars_;                      // every stored text, one after the other
+    std::int32_t offsetMs_ = 0;
 };
 
 // The tables shared between the thread that loads a lyric file and the lyrics view. A loader

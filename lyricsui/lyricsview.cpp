@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/qt/qtext.h"
+#include "lyrics/lyrictiming.h"
 
 namespace tavimo {
 
@@ -49,17 +50,19 @@ void LyricsView::BindLyricLabels(std::int32_t normalColor, std::int32_t highligh
 }
 
 std::int32_t LyricsView::CurrentLine(const LyricTables& tables, std::int32_t positionMs) {
-    // The times ascend, so the first time after the position is found by bisection.
-    const std::vector<std::int32_t>& times = tables.LyricTimes();
-    return static_cast<std::int32_t>(std::upper_bound(times.begin(), times.end(), positionMs) -
-                                     times.begin());
+    return CurrentLineAt(tables, positionMs);
+}
+
+std::int32_t LyricsView::LyricsPosition(const LyricTables& tables, std::int32_t positionMs) const {
+    return ShiftedPosition(positionMs, std::int64_t{tables.OffsetMs()} + userOffsetMs_);
 }
 
 std::int32_t LyricsView::MillisecondsToNextLine(std::int32_t positionMs) const {
     const std::shared_ptr<const LyricTables> tables = store_.Snapshot();
-    const auto next = static_cast<std::size_t>(CurrentLine(*tables, positionMs));
+    const std::int32_t shifted = LyricsPosition(*tables, positionMs);
+    const auto next = static_cast<std::size_t>(CurrentLine(*tables, shifted));
     if (next >= tables->Count()) return -1;
-    const std::int64_t gap = std::int64_t{tables->LyricTimes()[next]} - positionMs;
+    const std::int64_t gap = std::int64_t{tables->LyricTimes()[next]} - shifted;
     return gap > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(gap);
 }
 
@@ -67,7 +70,7 @@ bool LyricsView::ShowLyricsAt(std::int32_t positionMs, bool force) {
     if (!currentLineLabel_) return false;
     const std::shared_ptr<const LyricTables> tables = store_.Snapshot();
     if (tables->Empty()) return false;
-    const std::int32_t line = CurrentLine(*tables, positionMs);
+    const std::int32_t line = CurrentLine(*tables, LyricsPosition(*tables, positionMs));
     if (line != lastShownLine_ || force) {
         FillLyricLabels(*tables, line);
         lastShownLine_ = line;

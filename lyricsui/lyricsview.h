@@ -31,6 +31,11 @@ public:
     // The line the labels were last filled for: 1-based, 0 before the first entry.
     std::int32_t LastShownLine() const { return lastShownLine_; }
 
+    // The user's nudge of the current song in milliseconds (positive: the lyrics come earlier),
+    // added to the lyric file's own offset.
+    void SetUserOffset(std::int32_t offsetMs) { userOffsetMs_ = offsetMs; }
+    std::int32_t UserOffset() const { return userOffsetMs_; }
+
     // Milliseconds from the position until the next line's time; -1 when no line follows.
     std::int32_t MillisecondsToNextLine(std::int32_t positionMs) const;
 
@@ -42,6 +47,8 @@ public:
     static QString DisplayText(std::string_view text);
 
 private:
+    // The position the lyric times are compared with: both offsets applied.
+    std::int32_t LyricsPosition(const LyricTables& tables, std::int32_t positionMs) const;
     void FillLyricLabels(const LyricTables& tables, std::int32_t line);
     template <typename F>
     void ForEachLabel(F f);
@@ -52,6 +59,7 @@ private:
     QPointer<QLabel> currentLineLabel_;
     std::array<QPointer<QLabel>, 5> labelsBelow_;
     std::int32_t lastShownLine_ = 0;
+    std::int32_t userOffsetMs_ = 0;
 };
 
 }  // namespace tavimo

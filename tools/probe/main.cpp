@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "media") == 0)
         return tavimo::ProbeMedia(argc - 2, argv + 2);
     std::fprintf(stderr,
-                 "usage: tavimo-probe lyrics FILE\n"
+                 "usage: tavimo-probe lyrics FILE [--at MS]\n"
                  "       tavimo-probe media FILE [--play SECONDS]\n");
     return 2;
 }
