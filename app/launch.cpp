@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/player.h"
+#include "common/filenames.h"
 #include "common/qt/fonts.h"
 #include "common/qt/qtdialogs.h"
 
@@ -25,7 +26,7 @@ int RunPlayer(int argc, char** argv, const std::function<void(Player&)>& started
 
     // The shell has split and unquoted the arguments already; Qt removed its own options.
     std::vector<LocalText> args;
-    for (int i = 1; i < argc; ++i) args.push_back(Utf8ToLocal(argv[i]));
+    for (int i = 1; i < argc; ++i) args.push_back(FsToLocal(argv[i]));
     player.Start(args);
     if (started) started(player);
     return app.exec();

@@ -9,6 +9,12 @@
 
 namespace tavimo {
 
+namespace {
+
+constexpr long kStaleTemporaryFileSeconds = 5 * 60;
+
+}  // namespace
+
 Player::Player(AppState& state, MediaPlayer& media, Dialogs& dialogs)
     : state_(state),
       media_(media),
@@ -65,8 +71,14 @@ void Player::Start(const std::vector<LocalText>& args) {
         main.SetBackground(LoadSkinPicture(skin));
     }
 
-    LoadSettings(state_.settings, state_.files.SettingsFile());
-    LoadPlaylist(state_.playlist, dialogs_, state_.files.PlaylistFile());
+    // What a save killed halfway left behind; a save running now is seconds old at most.
+    for (const LocalText& file :
+         {state_.files.PlaylistFile(), state_.files.SettingsFile(), state_.files.SkinFile()})
+        RemoveStaleTemporaryFiles(file, kStaleTemporaryFileSeconds);
+
+    LoadSettings(state_.settings, state_.files.SettingsFile(), &state_.files.settingsRejected);
+    LoadPlaylist(state_.playlist, dialogs_, state_.files.PlaylistFile(),
+                 &state_.files.playlistRejected);
 
     main.show();
     // The lyrics window beside the main window, docked; it is placed after the main window is

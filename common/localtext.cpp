@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/filenames.h"
+
 namespace tavimo {
 
 std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from) {
@@ -167,8 +169,10 @@ public:
     Converter& operator=(const Converter&) = delete;
 
     // Converts in; an ill-formed or incomplete input sequence skips `unit` bytes and emits
-    // `replacement`.
-    std::string Run(std::string_view in, std::size_t unit, std::string_view replacement) {
+    // `replacement`. With `nameCodes` (local text in), the codes of a lossless file name are
+    // taken as such: the marker shows as nothing, an escaped byte as one replacement.
+    std::string Run(std::string_view in, std::size_t unit, std::string_view replacement,
+                    bool nameCodes = false) {
         std::string out;
         if (cd_ == reinterpret_cast<iconv_t>(-1) || in.empty()) return out;
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -192,12 +196,17 @@ public:
             }
             // EILSEQ: replace one unit and go on; EINVAL: the input ends inside a sequence,
             // which is one ill-formed sequence.
-            const std::size_t skip = (errno == EINVAL || unit > srcLeft) ? srcLeft : unit;
+            const int code =
+                nameCodes ? NameCodeAt(in, static_cast<std::size_t>(src - in.data())) : 0;
+            std::size_t skip = (errno == EINVAL || unit > srcLeft) ? srcLeft : unit;
+            if (code != 0) skip = 4;
             src += skip;
             srcLeft -= skip;
-            if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + 16);
-            out.replace(used, replacement.size(), replacement);
-            used += replacement.size();
+            if (code != 1) {
+                if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + 16);
+                out.replace(used, replacement.size(), replacement);
+                used += replacement.size();
+            }
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
         out.resize(used);
@@ -214,7 +223,7 @@ const char kLocalCode[] = "GB18030";
 
 std::string LocalToUtf8(std::string_view local) {
     thread_local Converter c("UTF-8", kLocalCode);
-    return c.Run(local, 1, "?");
+    return c.Run(local, 1, "?", true);
 }
 
 LocalText Utf8ToLocal(std::string_view utf8) {
@@ -224,7 +233,7 @@ LocalText Utf8ToLocal(std::string_view utf8) {
 
 std::u16string LocalToUtf16(std::string_view local) {
     thread_local Converter c("UTF-16LE", kLocalCode);
-    const std::string bytes = c.Run(local, 1, std::string_view("?\0", 2));
+    const std::string bytes = c.Run(local, 1, std::string_view("?\0", 2), true);
     std::u16string out(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |

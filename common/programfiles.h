@@ -35,6 +35,10 @@ std::string ChooseProgramDirectory(const ProgramDirectoryInputs& in);
 
 struct ProgramFiles {
     LocalText dir;
+    // A playlist or settings file that exists but failed to load: the first save sets it aside
+    // (SetRejectedFileAside) before it replaces it. UI thread only.
+    mutable bool playlistRejected = false;
+    mutable bool settingsRejected = false;
 
     LocalText PlaylistFile() const;
     LocalText SettingsFile() const;

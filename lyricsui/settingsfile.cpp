@@ -39,16 +39,21 @@ LocalText MakeSettingsText(const Settings& settings) {
     return text;
 }
 
-void LoadSettings(Settings& settings, const LocalText& path) {
+void LoadSettings(Settings& settings, const LocalText& path, bool* rejected) {
     std::string bytes;
     if (!ReadWholeFile(path, kMaxSettingsBytes, bytes)) {
+        if (rejected && PathExists(path)) *rejected = true;
         SetDefaultColors(settings);
         return;
     }
     ReadSettingsText(bytes, settings);
 }
 
-bool SaveSettings(const Settings& settings, const LocalText& path) {
+bool SaveSettings(const Settings& settings, const LocalText& path, bool* setAsideFirst) {
+    if (setAsideFirst && *setAsideFirst) {
+        if (!SetRejectedFileAside(path)) return false;
+        *setAsideFirst = false;
+    }
     return WriteFileAtomic(path, MakeSettingsText(settings));
 }
 

@@ -25,11 +25,12 @@ void ReadSettingsText(std::string_view bytes, Settings& settings);
 LocalText MakeSettingsText(const Settings& settings);
 
 // A missing, unreadable or implausibly large file counts as no file: default colours, folder
-// unchanged.
-void LoadSettings(Settings& settings, const LocalText& path);
+// unchanged. An existing file that cannot be read sets `rejected` when given.
+void LoadSettings(Settings& settings, const LocalText& path, bool* rejected = nullptr);
 
-// Replaces the file whole (atomically). False when it could not be written; the caller keeps
-// the values either way.
-bool SaveSettings(const Settings& settings, const LocalText& path);
+// Replaces the file whole (atomically). With `setAsideFirst` set (the file could not be read),
+// the old file is first renamed aside and the flag cleared. False when it could not be written;
+// the caller keeps the values either way.
+bool SaveSettings(const Settings& settings, const LocalText& path, bool* setAsideFirst = nullptr);
 
 }  // namespace tavimo

@@ -85,7 +85,7 @@ void SettingsWindow::Save() {
     }
     settings_.lyricsFolder = folder;
     // A failed write is not reported; the new values hold for the rest of the run.
-    SaveSettings(settings_, files_.SettingsFile());
+    SaveSettings(settings_, files_.SettingsFile(), &files_.settingsRejected);
     accept();
 }
 

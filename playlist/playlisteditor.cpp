@@ -79,7 +79,7 @@ PlaylistEditor::PlaylistEditor(Playlist& list, MediaPlayer& media, Dialogs& dial
       playSongAt_(std::move(playSongAt)) {}
 
 void PlaylistEditor::Save() const {
-    SavePlaylist(list_, files_.PlaylistFile());
+    SavePlaylist(list_, files_.PlaylistFile(), &files_.playlistRejected);
 }
 
 void PlaylistEditor::AddFiles() {

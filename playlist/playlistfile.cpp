@@ -58,17 +58,24 @@ std::optional<PlaylistContent> ParsePlaylist(std::string_view bytes) {
     return content;
 }
 
-void SavePlaylist(const Playlist& list, const LocalText& path) {
-    WriteFileAtomic(path, FormatPlaylist(list.SongPaths(), list.LyricLinks()));
+void SavePlaylist(const Playlist& list, const LocalText& path, bool* setAsideFirst) {
+    const std::string bytes = FormatPlaylist(list.SongPaths(), list.LyricLinks());
+    if (bytes.size() > kMaxPlaylistFileBytes) return;
+    if (setAsideFirst && *setAsideFirst) {
+        if (!SetRejectedFileAside(path)) return;
+        *setAsideFirst = false;
+    }
+    WriteFileAtomic(path, bytes);
 }
 
-bool LoadPlaylist(Playlist& list, Dialogs& dialogs, const LocalText& path) {
+bool LoadPlaylist(Playlist& list, Dialogs& dialogs, const LocalText& path, bool* rejected) {
     if (!PathExists(path)) return false;
     std::string bytes;
     // An unreadable file reads as empty, and so fails the header test.
     if (!ReadWholeFile(path, kMaxPlaylistFileBytes, bytes)) bytes.clear();
     std::optional<PlaylistContent> content = ParsePlaylist(bytes);
     if (!content) {
+        if (rejected) *rejected = true;
         dialogs.Message(Local("列表载入失败！"), Local("错误！"), kMbWarning);
         return false;
     }

@@ -16,8 +16,10 @@
 
 namespace tavimo {
 
-// A larger file is treated as unreadable rather than read whole into memory.
-inline constexpr std::size_t kMaxPlaylistFileBytes = 64u << 20;
+// A larger file is treated as unreadable rather than read whole into memory. Far above any list
+// a person makes (ten million songs), and the writer refuses to pass it, so a file the program
+// wrote is always read back.
+inline constexpr std::size_t kMaxPlaylistFileBytes = std::size_t{1} << 30;
 
 const LocalText& PlaylistHeader();
 const LocalText& PlaylistLinkSeparator();
@@ -37,11 +39,16 @@ std::string FormatPlaylist(const std::vector<LocalText>& paths,
 std::optional<PlaylistContent> ParsePlaylist(std::string_view bytes);
 
 // Rewrites the file atomically; a failed write is not reported and the next save writes it all.
-void SavePlaylist(const Playlist& list, const LocalText& path);
+// With `setAsideFirst` set (the file failed to load), the old file is first renamed aside and
+// the flag cleared; while that fails, nothing is written. A list whose file would pass the read
+// cap is not written either.
+void SavePlaylist(const Playlist& list, const LocalText& path, bool* setAsideFirst = nullptr);
 
 // Replaces the playlist with the file's songs. A missing file leaves the playlist as it is,
 // silently; a foreign, empty, oversized or unreadable file shows the load-failure message and
-// also leaves it as it is. Returns whether the playlist was replaced.
-bool LoadPlaylist(Playlist& list, Dialogs& dialogs, const LocalText& path);
+// also leaves it as it is, and sets `rejected` when given. Returns whether the playlist was
+// replaced.
+bool LoadPlaylist(Playlist& list, Dialogs& dialogs, const LocalText& path,
+                  bool* rejected = nullptr);
 
 }  // namespace tavimo

@@ -1,13 +1,17 @@
 #include "common/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <fstream>
+#include <future>
+#include <set>
 
 #include "common/programfiles.h"
 
@@ -104,6 +108,97 @@ TEST_F(FilesTest, FailedRenameKeepsTheTargetAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(WriteFileAtomic(Path("no/such/dir/file"), "x"));
     EXPECT_FALSE(WriteFileAtomic("", "x"));
     EXPECT_EQ(EntryCount(), 1);
+}
+
+// A reader that blocks fails here instead of hanging: after the deadline the FIFO gets a writer,
+// which lets a blocked open() return.
+TEST_F(FilesTest, SpecialFilesAreRefusedWithoutBlocking) {
+    ASSERT_EQ(mkfifo(Path("fifo.lrc").c_str(), 0644), 0);
+    const std::string cases[] = {Path("fifo.lrc"), dir_.path().toStdString(), "/dev/zero",
+                                 "/dev/null"};
+    for (const std::string& path : cases) {
+        auto read = std::async(std::launch::async, [&] {
+            std::string out = "untouched";
+            const bool ok = ReadWholeFile(path, 1 << 20, out);
+            return ok || out != "untouched";
+        });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << path << " blocked";
+            const int unblock = open(Path("fifo.lrc").c_str(), O_WRONLY | O_NONBLOCK);
+            if (unblock >= 0) close(unblock);
+        }
+        EXPECT_FALSE(read.get()) << path;
+        EXPECT_EQ(OpenRegularFile(path), -1) << path;
+    }
+}
+
+TEST_F(FilesTest, NewFilesFollowTheUmaskAndReplacedOnesDropSpecialBits) {
+    const mode_t saved = umask(027);
+    const bool created = WriteFileAtomic(Path("new.ini"), "x");
+    umask(saved);
+    ASSERT_TRUE(created);
+    struct stat st;
+    ASSERT_EQ(stat(Path("new.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    ASSERT_EQ(chmod(Path("new.ini").c_str(), 07757), 0);
+    ASSERT_TRUE(WriteFileAtomic(Path("new.ini"), "y"));
+    ASSERT_EQ(stat(Path("new.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0757u);
+}
+
+TEST_F(FilesTest, SavesGoThroughSymbolicLinks) {
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("elsewhere"));
+    Put(Path("elsewhere/real.ini"), "old");
+    // A relative link, and a link to that link.
+    ASSERT_EQ(symlink("elsewhere/real.ini", Path("link.ini").c_str()), 0);
+    ASSERT_EQ(symlink(Path("link.ini").c_str(), Path("link2.ini").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomic(Path("link2.ini"), "new"));
+    struct stat st;
+    ASSERT_EQ(lstat(Path("link.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat(Path("link2.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Get(Path("elsewhere/real.ini")), "new");
+    EXPECT_EQ(QDir(dir_.path() + "/elsewhere").entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // A dangling link gets its target created.
+    ASSERT_EQ(symlink("elsewhere/later.ini", Path("dangling.ini").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomic(Path("dangling.ini"), "made"));
+    EXPECT_EQ(Get(Path("elsewhere/later.ini")), "made");
+}
+
+TEST_F(FilesTest, StaleTemporaryFilesOfOurPatternAreRemoved) {
+    const auto age = [this](const std::string& name, long seconds) {
+        Put(Path(name), "partial");
+        const timespec past[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, Path(name).c_str(), past, 0), 0);
+    };
+    age("list.ini.tmp-a1B2c3", 600);   // stale: removed
+    age("list.ini.tmp-d4E5f6", 10);    // a save running now: kept
+    age("list.ini.tmp-toolong", 600);  // not our pattern: kept
+    age("other.ini.tmp-a1B2c3", 600);  // another file's: kept
+    Put(Path("list.ini"), "the list");
+    RemoveStaleTemporaryFiles(Path("list.ini"), 300);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"list.ini", "list.ini.tmp-d4E5f6", "list.ini.tmp-toolong",
+                           "other.ini.tmp-a1B2c3"}));
+}
+
+TEST_F(FilesTest, SettingAsideKeepsTheFileUnderADatedName) {
+    EXPECT_TRUE(SetRejectedFileAside(Path("missing.ini")));  // nothing in the way
+    Put(Path("list.ini"), "one");
+    ASSERT_TRUE(SetRejectedFileAside(Path("list.ini")));
+    Put(Path("list.ini"), "two");  // a second one within the same second gets its own name
+    ASSERT_TRUE(SetRejectedFileAside(Path("list.ini")));
+    const QStringList names = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(names.size(), 2);
+    std::set<std::string> contents;
+    for (const QString& name : names) {
+        EXPECT_TRUE(name.startsWith("list.ini.bad-")) << name.toStdString();
+        contents.insert(Get(Path(name.toStdString())));
+    }
+    EXPECT_EQ(contents, (std::set<std::string>{"one", "two"}));
 }
 
 }  // namespace

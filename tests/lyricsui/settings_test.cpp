@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <climits>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -88,6 +89,33 @@ TEST_F(SettingsFileTest, UnreadableEntryCountsAsNoFile) {
     EXPECT_EQ(s.lyricsFolder, "/old/");
     EXPECT_EQ(s.lyricColor, 0);
     EXPECT_EQ(s.highlightColor, 0xFFFFFF);
+}
+
+TEST_F(SettingsFileTest, AnUnreadableFileIsSetAsideByTheFirstSave) {
+    // Far over the settings file's size cap: not ours to read, but not ours to destroy either.
+    const std::string big(2 << 20, 'x');
+    { std::ofstream(LocalToUtf8(files.SettingsFile()), std::ios::binary) << big; }
+    Settings s{"/old/", 7, 8};
+    bool rejected = false;
+    LoadSettings(s, files.SettingsFile(), &rejected);
+    EXPECT_TRUE(rejected);
+    EXPECT_EQ(s.lyricColor, 0);
+    s.lyricsFolder = "/new/";
+    ASSERT_TRUE(SaveSettings(s, files.SettingsFile(), &rejected));
+    EXPECT_FALSE(rejected);
+    EXPECT_EQ(FileBytes(files.SettingsFile()), "/new/*+*0*+*16777215");
+    const QStringList aside = QDir(dir.path()).entryList(QDir::Files);
+    ASSERT_EQ(aside.size(), 2);
+    const QString kept = aside.filter(".bad-").value(0);
+    ASSERT_FALSE(kept.isEmpty());
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(FromQString(dir.path() + "/" + kept), 4 << 20, bytes));
+    EXPECT_EQ(bytes, big);
+
+    // A file that is simply not there is no rejected file.
+    rejected = false;
+    LoadSettings(s, files.dir + "/missing.ini", &rejected);
+    EXPECT_FALSE(rejected);
 }
 
 TEST_F(SettingsFileTest, SaveWritesTheExactTextAndReadsBack) {

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QRegularExpression>
 #include <optional>
 
 #include "common/files.h"
 #include "common/programfiles.h"
+#include "common/qt/qtext.h"
 #include "tests/playlist/rowsview.h"
 #include "tests/playlist/testfiles.h"
 #include "tests/support/scripteddialogs.h"
@@ -163,18 +166,68 @@ TEST_F(PlaylistFileTest, UnreadableFileShowsTheMessage) {
     ExpectLoadFailure();
 }
 
-TEST_F(PlaylistFileTest, FileOver64MiBIsTreatedAsUnreadable) {
-    // Sparse files: the header, then zero bytes, which end the text when read.
-    const auto make = [this](off_t size) {
-        TestFolder::Write(File(), kHeader);
-        ASSERT_EQ(truncate(LocalToUtf8(File()).c_str(), size), 0);
-    };
-    make(off_t{64} << 20);
-    EXPECT_TRUE(LoadPlaylist(list, dialogs, File()));
-    EXPECT_TRUE(dialogs.messages.empty());
-    make((off_t{64} << 20) + 1);
+TEST_F(PlaylistFileTest, FileOverTheCapIsTreatedAsUnreadable) {
+    // A sparse file: the header, then zero bytes; refused by its size before any read.
+    TestFolder::Write(File(), kHeader);
+    ASSERT_EQ(truncate(LocalToUtf8(File()).c_str(), off_t{kMaxPlaylistFileBytes} + 1), 0);
     EXPECT_FALSE(LoadPlaylist(list, dialogs, File()));
     ExpectLoadFailure();
+}
+
+TEST_F(PlaylistFileTest, ARejectedFileIsSetAsideByTheFirstSave) {
+    struct Case {
+        const char* what;
+        std::string bytes;  // empty: a sparse file over the cap
+    } cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF" + kHeader + "\r\n/b.mp3" + kSep + " "},
+        {"LF line ends", kHeader + "\n/b.mp3" + kSep + " \n/c.mp3" + kSep + " "},
+        {"UTF-8 header", "Tavimo音乐播放器列表文件\r\n/b.mp3" + kSep + " "},
+        {"over the cap", ""},
+    };
+    for (const Case& c : cases) {
+        TestFolder dir;
+        const LocalText file = dir / "list.ini";
+        TestFolder::Write(file, c.bytes.empty() ? kHeader : c.bytes);
+        if (c.bytes.empty()) {
+            ASSERT_EQ(truncate(LocalToUtf8(file).c_str(), off_t{kMaxPlaylistFileBytes} + 1), 0);
+        }
+        struct stat before;
+        ASSERT_EQ(stat(LocalToUtf8(file).c_str(), &before), 0);
+
+        Playlist loaded;
+        ScriptedDialogs quiet;
+        bool rejected = false;
+        EXPECT_FALSE(LoadPlaylist(loaded, quiet, file, &rejected)) << c.what;
+        EXPECT_TRUE(rejected) << c.what;
+        loaded.AddSongEntry("/new.mp3");
+        SavePlaylist(loaded, file, &rejected);
+        EXPECT_FALSE(rejected) << c.what;
+        EXPECT_EQ(TestFolder::Read(file), kHeader + "\r\n/new.mp3" + kSep + " ") << c.what;
+
+        // The old file, whole, under a dated name beside the new one.
+        const QStringList aside = QDir(QString::fromStdString(LocalToUtf8(dir.Path())))
+                                      .entryList({"list.ini.bad-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1) << c.what;
+        EXPECT_TRUE(
+            QRegularExpression("^list\\.ini\\.bad-\\d{8}-\\d{6}$").match(aside[0]).hasMatch())
+            << aside[0].toStdString();
+        const LocalText kept = dir / FromQString(aside[0]);
+        struct stat after;
+        ASSERT_EQ(stat(LocalToUtf8(kept).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        EXPECT_EQ(after.st_size, before.st_size) << c.what;
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(TestFolder::Read(kept), c.bytes) << c.what;
+        }
+
+        // Later saves replace the new file only.
+        SavePlaylist(loaded, file, &rejected);
+        EXPECT_EQ(QDir(QString::fromStdString(LocalToUtf8(dir.Path())))
+                      .entryList(QDir::Files | QDir::Hidden)
+                      .size(),
+                  2)
+            << c.what;
+    }
 }
 
 TEST_F(PlaylistFileTest, FailedSaveIsSilentAndTheNextSaveWritesEverything) {
