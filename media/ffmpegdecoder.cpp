@@ -203,6 +203,11 @@ bool FfmpegDecoder::DecodeNext() {
         }
         readErrors = 0;
         if (packet_->stream_index == stream_) {
+            if (!sawPacketPts_ && packet_->pts != AV_NOPTS_VALUE) {
+                firstPacketPts_ = av_rescale_q(packet_->pts, format_->streams[stream_]->time_base,
+                                               AVRational{1, rate_});
+                sawPacketPts_ = true;
+            }
             rc = avcodec_send_packet(codec_, packet_);
             if (rc < 0 && rc != AVERROR(EAGAIN)) LogAv("avcodec_send_packet", rc);
         }
@@ -239,7 +244,11 @@ bool FfmpegDecoder::SeekTo(std::int64_t frame) {
     const AVRational frameBase{1, rate_};
     const std::int64_t preRoll = static_cast<std::int64_t>(kPreRollSeconds * rate_);
     const std::int64_t from = seekFromStart_ ? 0 : std::max<std::int64_t>(frame - preRoll, 0);
-    const std::int64_t ts = av_rescale_q(firstPts_ + from - 1, frameBase, stream->time_base);
+    // Packets are found by their own timestamps, which lead the decoded frames: aim as far before
+    // the first decoded frame as its packet was, so that a target near the start is reached.
+    const std::int64_t lead =
+        sawPacketPts_ ? std::max<std::int64_t>(firstPts_ - firstPacketPts_, 0) : 0;
+    const std::int64_t ts = av_rescale_q(firstPts_ - lead + from - 1, frameBase, stream->time_base);
     int rc = avformat_seek_file(format_, stream_, INT64_MIN, ts, ts, 0);
     if (rc < 0) {
         // Some demuxers cannot seek by time near the start; rewinding the file always works.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ private:
     std::int64_t length_ = 0;
     // Timestamp of the file's first decoded frame, in frames; the origin of frame numbers.
     std::int64_t firstPts_ = 0;
+    // Timestamp of the stream's first packet, in frames: decoded frames lag their packets (a
+    // WMA decoder answers two packets late), so a seek near the start aims here.
+    std::int64_t firstPacketPts_ = 0;
+    bool sawPacketPts_ = false;
     // Frame number of the next decoded frame when it carries no timestamp.
     std::int64_t nextFrame_ = 0;
     // Decoded frames before this one are dropped (exact seeking).

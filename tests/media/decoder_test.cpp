@@ -80,11 +80,12 @@ TEST(DecoderTest, SeekLandsOnTheExactFrame) {
         const char* file;
         bool ffmpegOnly;
     };
-    const Case cases[] = {{"cbr65.mp3", false},
-                          {"vbr_noxing.mp3", false},
-                          {"sweep.wav", false},
-                          {"sweep.wma", false},
-                          {"vbr_xing.mp3", true}};
+    const Case cases[] = {
+        {"cbr65.mp3", false},     {"vbr_noxing.mp3", false}, {"sweep.wav", false},
+        {"sweep.wma", false},     {"wmav2_64.wma", false},   {"wmav2_192.wma", false},
+        {"wmav2_256.wma", false}, {"wmav2_320.wma", false},  {"wmav1_64.wma", false},
+        {"wmav1_192.wma", false}, {"wmav2_48k.wma", false},  {"wmav2_mono.wma", false},
+        {"vbr_xing.mp3", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.ffmpegOnly ? " through FFmpeg" : ""));
         auto open = [&] {
@@ -97,7 +98,9 @@ TEST(DecoderTest, SeekLandsOnTheExactFrame) {
         auto dec = open();
         ASSERT_NE(dec, nullptr);
         // Forward, backward, into the first frame, a frame boundary and near the end.
-        const std::int64_t targets[] = {total / 2 + 123, 1000, 1152 * 3, 5, total - 3000, 0};
+        const std::int64_t rate = full->SampleRate();
+        const std::int64_t targets[] = {total / 2 + 123, 1000,         1152 * 3, 5,
+                                        total - 3000,    rate * 5 / 2, 0};
         for (std::int64_t target : targets) {
             SCOPED_TRACE(target);
             ASSERT_TRUE(dec->SeekTo(target));

@@ -29,6 +29,17 @@ lame --quiet -V 4 -t "$tmp/vbrmono.wav" vbr_noxing.mp3
 
 sweep 44100 2 4.2 sweep.wav
 ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -c:a wmav2 -b:a 128k sweep.wma
+# WMA at every version, bit rate, sample rate and channel count that decodes differently near the
+# start (the packets of high bit rates hold fewer codec frames).
+for kbps in 64 192 256 320; do
+  ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -c:a wmav2 -b:a ${kbps}k wmav2_$kbps.wma
+done
+ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -c:a wmav1 -b:a 192k wmav1_192.wma
+ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -c:a wmav1 -b:a 64k wmav1_64.wma
+sweep 48000 2 4.2 "$tmp/sweep48.wav"
+ffmpeg -nostdin -hide_banner -loglevel error -y -i "$tmp/sweep48.wav" -c:a wmav2 -b:a 256k wmav2_48k.wma
+sweep 44100 1 4.2 "$tmp/sweepmono.wav"
+ffmpeg -nostdin -hide_banner -loglevel error -y -i "$tmp/sweepmono.wav" -c:a wmav2 -b:a 192k wmav2_mono.wma
 sweep 44100 2 0.6 "$tmp/short.wav"
 lame --quiet --cbr -b 128 "$tmp/short.wav" short.mp3
 
