@@ -60,6 +60,8 @@ MainWindow::MainWindow(AppState& state) : SkinnedWindow(kWidth, kHeight), state_
                         "关闭按钮", 260, 0, 38, 18);
     songNameLabel =
         Place(new TransparentLabel(Ui("等待播放"), this), "歌曲名标签", 23, 34, 248, 16);
+    // A long name ends in "…" rather than being cut in the middle of a character.
+    songNameLabel->SetElideAtEnd(true);
     timeLabel = Place(new TransparentLabel(Ui("00:00"), this), "时间标签", 125, 56, 48, 24);
     timeLabel->setFont(big);
     totalTimeLabel = Place(new TransparentLabel(Ui("00:00"), this), "总时间标签", 256, 64, 32, 16);

@@ -96,8 +96,9 @@ void LyricsController::OnViewTick() {
     // Sleep until the next line is due instead of waking a hundred times a second; the cap
     // catches position jumps that come without a seek (a removal that stops the song).
     const std::int32_t untilNext = view_.MillisecondsToNextLine(position);
-    window_->lyricsTimer->start(untilNext < 0 ? kViewIdleTickMs
-                                              : std::clamp(untilNext, 1, kViewIdleTickMs));
+    // A word-timed line fills as it is sung, about 30 times a second.
+    const int longest = view_.FillsWords() ? kWordFillTickMs : kViewIdleTickMs;
+    window_->lyricsTimer->start(untilNext < 0 ? longest : std::clamp(untilNext, 1, longest));
 }
 
 void LyricsController::ShowSearching() {

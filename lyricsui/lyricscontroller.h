@@ -26,6 +26,7 @@ public:
     // next line is due, at least every kViewIdleTickMs.
     static constexpr int kViewTickMs = 10;
     static constexpr int kViewIdleTickMs = 250;
+    static constexpr int kWordFillTickMs = 33;
 
     struct Parts {
         SkinnedWindow& main;

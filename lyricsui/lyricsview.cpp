@@ -1,6 +1,5 @@
 #include "lyricsui/lyricsview.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdint>
 
@@ -11,13 +10,22 @@ namespace tavimo {
 
 namespace {
 
+QColor ToQColor(std::int32_t color);
+
 void SetTextColor(QLabel* label, std::int32_t color) {
-    const auto bgr = static_cast<std::uint32_t>(color);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText,
-                     QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+    palette.setColor(QPalette::WindowText, ToQColor(color));
     label->setPalette(palette);
 }
+
+QColor ToQColor(std::int32_t color) {
+    const auto bgr = static_cast<std::uint32_t>(color);
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// Without an end tag the last word of a line is taken to last until the next line, at most this.
+constexpr std::int32_t kMaxLastWordMs = 3000;
+constexpr std::int32_t kLastWordWithoutNextLineMs = 1000;
 
 void Centre(QLabel* label) {
     label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -38,6 +46,8 @@ void LyricsView::BindLyricLabels(std::int32_t normalColor, std::int32_t highligh
         labelsBelow_[i] = below[i];
     }
     currentLineLabel_ = current;
+    normalColor_ = normalColor;
+    words_.clear();
     SetTextColor(current, highlightColor);
     Centre(current);
     for (const auto* list : {&labelsAbove_, &labelsBelow_}) {
@@ -47,6 +57,7 @@ void LyricsView::BindLyricLabels(std::int32_t normalColor, std::int32_t highligh
             Centre(label);
         }
     }
+    SetOutline(outline_);
 }
 
 std::int32_t LyricsView::CurrentLine(const LyricTables& tables, std::int32_t positionMs) {
@@ -75,7 +86,27 @@ bool LyricsView::ShowLyricsAt(std::int32_t positionMs, bool force) {
         FillLyricLabels(*tables, line);
         lastShownLine_ = line;
     }
+    if (!words_.empty()) FillWords(LyricsPosition(*tables, positionMs));
     return true;
+}
+
+void LyricsView::FillWords(std::int32_t lyricsPositionMs) {
+    auto* label = qobject_cast<LyricLabel*>(currentLineLabel_.data());
+    if (!label) return;
+    // The last word that has begun; before the first one nothing is filled.
+    auto next = std::upper_bound(
+        words_.begin(), words_.end(), lyricsPositionMs,
+        [](std::int32_t position, const TimedWord& word) { return position < word.startMs; });
+    if (next == words_.begin()) {
+        label->SetWordFill(0, 0, 0.0, ToQColor(normalColor_));
+        return;
+    }
+    const TimedWord& word = *(next - 1);
+    const std::int32_t end = next == words_.end() ? lastWordEndMs_ : next->startMs;
+    const double length = static_cast<double>(end) - word.startMs;
+    const double fraction =
+        length <= 0 ? 1.0 : (static_cast<double>(lyricsPositionMs) - word.startMs) / length;
+    label->SetWordFill(word.begin, word.end, fraction, ToQColor(normalColor_));
 }
 
 void LyricsView::FillLyricLabels(const LyricTables& tables, std::int32_t line) {
@@ -87,7 +118,24 @@ void LyricsView::FillLyricLabels(const LyricTables& tables, std::int32_t line) {
     for (int i = 0; i < 5; ++i) {
         if (labelsAbove_[i]) SetText(labelsAbove_[i], textOf(line - (i + 1)));
     }
-    SetText(currentLineLabel_, textOf(line));
+    words_.clear();
+    if (line >= 1 && line <= m) {
+        SetText(currentLineLabel_,
+                DisplayText(tables.LyricText(static_cast<std::size_t>(line - 1)), &words_));
+    } else {
+        SetText(currentLineLabel_, textOf(line));
+    }
+    if (!words_.empty()) {
+        const std::int32_t lastStart = words_.back().startMs;
+        lastWordEndMs_ =
+            line < m ? static_cast<std::int32_t>(std::min<std::int64_t>(
+                           tables.LyricTimes()[static_cast<std::size_t>(line)],
+                           std::int64_t{lastStart} + kMaxLastWordMs))
+                     : static_cast<std::int32_t>(std::min<std::int64_t>(
+                           std::int64_t{lastStart} + kLastWordWithoutNextLineMs, INT32_MAX));
+    } else if (auto* label = qobject_cast<LyricLabel*>(currentLineLabel_.data())) {
+        label->ClearWordFill();
+    }
     for (int j = 0; j < 5; ++j) {
         if (labelsBelow_[j]) SetText(labelsBelow_[j], textOf(line + (j + 1)));
     }
@@ -105,20 +153,44 @@ void LyricsView::ForEachLabel(F f) {
 }
 
 void LyricsView::ClearLyricLabels() {
-    ForEachLabel([](QLabel* label, bool) { label->setText(QString()); });
-}
-
-void LyricsView::ApplyLyricColors(std::int32_t normalColor, std::int32_t highlightColor) {
-    ForEachLabel([&](QLabel* label, bool current) {
-        SetTextColor(label, current ? highlightColor : normalColor);
+    words_.clear();
+    ForEachLabel([](QLabel* label, bool) {
+        label->setText(QString());
+        if (auto* lyric = qobject_cast<LyricLabel*>(label)) lyric->ClearWordFill();
     });
 }
 
-QString LyricsView::DisplayText(std::string_view text) {
-    static const QRegularExpression wordTag(QStringLiteral("<\\d+:\\d+(?:[.:]\\d+)?>"));
-    QString shown = ToQString(text);
-    shown.remove(wordTag);
-    shown.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+void LyricsView::ApplyLyricColors(std::int32_t normalColor, std::int32_t highlightColor) {
+    normalColor_ = normalColor;
+    ForEachLabel([&](QLabel* label, bool current) {
+        SetTextColor(label, current ? highlightColor : normalColor);
+    });
+    // The part of a word-timed line still to be sung is in the normal colour.
+    if (!words_.empty()) {
+        if (auto* label = qobject_cast<LyricLabel*>(currentLineLabel_.data())) {
+            label->SetUnderColor(ToQColor(normalColor));
+        }
+    }
+}
+
+void LyricsView::SetOutline(bool outline) {
+    outline_ = outline;
+    ForEachLabel([&](QLabel* label, bool) {
+        if (auto* lyric = qobject_cast<LyricLabel*>(label)) lyric->SetOutline(outline);
+    });
+}
+
+QString LyricsView::DisplayText(std::string_view text, std::vector<TimedWord>* words) {
+    QString shown;
+    for (const WordSegment& segment : SplitWordTags(text)) {
+        QString piece = ToQString(segment.text);
+        piece.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+        const auto begin = static_cast<int>(shown.size());
+        shown += piece;
+        if (words && segment.startMs != WordSegment::kUntimed) {
+            words->push_back({segment.startMs, begin, static_cast<int>(shown.size())});
+        }
+    }
     return shown;
 }
 

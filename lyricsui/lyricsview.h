@@ -4,8 +4,10 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "lyrics/lyrictables.h"
+#include "lyricsui/lyriclabel.h"
 
 namespace tavimo {
 
@@ -42,14 +44,30 @@ public:
     // The number of the last entry whose time is not after the position (0 when none).
     static std::int32_t CurrentLine(const LyricTables& tables, std::int32_t positionMs);
 
+    // A word of the current line of an enhanced lyric file: its time and its characters
+    // [begin, end) in the shown text.
+    struct TimedWord {
+        std::int32_t startMs;
+        int begin, end;
+    };
+
     // A lyric text as a label shows it: on one line, without control characters and without the
-    // word-timing tags of enhanced lyric files.
-    static QString DisplayText(std::string_view text);
+    // word-timing tags of enhanced lyric files (whose words go to `words` when given).
+    static QString DisplayText(std::string_view text, std::vector<TimedWord>* words = nullptr);
+
+    // The current line carries word timing, so its fill moves between lines.
+    bool FillsWords() const { return !words_.empty() && currentLineLabel_; }
+
+    // Draws every lyric line with a one-pixel outline in a contrasting colour.
+    void SetOutline(bool outline);
+    bool Outline() const { return outline_; }
 
 private:
     // The position the lyric times are compared with: both offsets applied.
     std::int32_t LyricsPosition(const LyricTables& tables, std::int32_t positionMs) const;
     void FillLyricLabels(const LyricTables& tables, std::int32_t line);
+    // Moves the word fill of the current line to a (shifted) position.
+    void FillWords(std::int32_t lyricsPositionMs);
     template <typename F>
     void ForEachLabel(F f);
 
@@ -60,6 +78,11 @@ private:
     std::array<QPointer<QLabel>, 5> labelsBelow_;
     std::int32_t lastShownLine_ = 0;
     std::int32_t userOffsetMs_ = 0;
+    std::int32_t normalColor_ = 0;
+    bool outline_ = false;
+    // The words of the current line, when it has word tags, and when its last word ends.
+    std::vector<TimedWord> words_;
+    std::int32_t lastWordEndMs_ = 0;
 };
 
 }  // namespace tavimo

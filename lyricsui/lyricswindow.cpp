@@ -29,7 +29,7 @@ LyricsWindow::LyricsWindow(QWidget* owner, const QPixmap& picture)
     for (int i = 0; i < 11; ++i) {
         // The last label stands 33 pixels below the one above it, the others 25.
         const int top = i < 10 ? 83 + 25 * i : 341;
-        TransparentLabel* label = new TransparentLabel(QStringLiteral(" "), this);
+        LyricLabel* label = new LyricLabel(QStringLiteral(" "), this);
         lines[i] = Place(label, Ui("透明标签") + QString::number(i + 1), 6, top, 280, 25);
         label->setFont(lyricFont);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -7,6 +7,7 @@
 #include "common/qt/picturebutton.h"
 #include "common/qt/skinnedwindow.h"
 #include "common/qt/transparentlabel.h"
+#include "lyricsui/lyriclabel.h"
 
 namespace tavimo {
 
@@ -21,15 +22,15 @@ public:
     // Owned by `owner` (kept in front of it), with a copy of the owner's picture.
     LyricsWindow(QWidget* owner, const QPixmap& picture);
 
-    TransparentLabel* titleLabel;             // 标题标签
-    PictureButton* closeButton;               // 关闭按钮
-    QPushButton* associateButton;             // 关联按钮
-    QPushButton* settingsButton;              // 设置按钮
-    QPushButton* aboutButton;                 // 关于按钮
-    std::array<TransparentLabel*, 11> lines;  // 透明标签1 .. 透明标签11, top to bottom
-    TransparentLabel* notFoundLabel;          // 没有找到
-    TransparentLabel* statusLabel;            // 标签
-    QTimer* lyricsTimer;                      // 时钟1
+    TransparentLabel* titleLabel;       // 标题标签
+    PictureButton* closeButton;         // 关闭按钮
+    QPushButton* associateButton;       // 关联按钮
+    QPushButton* settingsButton;        // 设置按钮
+    QPushButton* aboutButton;           // 关于按钮
+    std::array<LyricLabel*, 11> lines;  // 透明标签1 .. 透明标签11, top to bottom
+    TransparentLabel* notFoundLabel;    // 没有找到
+    TransparentLabel* statusLabel;      // 标签
+    QTimer* lyricsTimer;                // 时钟1
 
 signals:
     void moved();

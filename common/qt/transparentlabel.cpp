@@ -1,6 +1,7 @@
 #include "common/qt/transparentlabel.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace tavimo {
 
@@ -17,6 +18,18 @@ void TransparentLabel::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QLabel::mousePressEvent(event);
+}
+
+void TransparentLabel::paintEvent(QPaintEvent* event) {
+    const QRect area = contentsRect();
+    if (!elideAtEnd_ || fontMetrics().horizontalAdvance(text()) <= area.width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(area, static_cast<int>(alignment()),
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
 }
 
 }  // namespace tavimo
