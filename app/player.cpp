@@ -73,12 +73,14 @@ void Player::Start(const std::vector<LocalText>& args) {
 
     // What a save killed halfway left behind; a save running now is seconds old at most.
     for (const LocalText& file :
-         {state_.files.PlaylistFile(), state_.files.SettingsFile(), state_.files.SkinFile()})
+         {state_.files.PlaylistFile(), state_.files.SettingsFile(), state_.files.SkinFile(),
+          state_.files.LyricOffsetsFile(), state_.files.LyricOutlineFile()})
         RemoveStaleTemporaryFiles(file, kStaleTemporaryFileSeconds);
 
     LoadSettings(state_.settings, state_.files.SettingsFile(), &state_.files.settingsRejected);
     LoadPlaylist(state_.playlist, dialogs_, state_.files.PlaylistFile(),
                  &state_.files.playlistRejected);
+    lyrics_->LoadPreferences(state_.files);
 
     main.show();
     // The lyrics window beside the main window, docked; it is placed after the main window is

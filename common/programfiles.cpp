@@ -75,5 +75,11 @@ LocalText ProgramFiles::SettingsFile() const {
 LocalText ProgramFiles::SkinFile() const {
     return dir + "/" + Local("Tavimo音乐播放器图片");
 }
+LocalText ProgramFiles::LyricOffsetsFile() const {
+    return dir + "/" + Local("Tavimo音乐播放器歌词偏移.ini");
+}
+LocalText ProgramFiles::LyricOutlineFile() const {
+    return dir + "/" + Local("Tavimo音乐播放器文字描边.ini");
+}
 
 }  // namespace tavimo

@@ -43,6 +43,9 @@ struct ProgramFiles {
     LocalText PlaylistFile() const;
     LocalText SettingsFile() const;
     LocalText SkinFile() const;
+    // The user's nudge of the lyric times per song, and the choice of outlined lyric lines.
+    LocalText LyricOffsetsFile() const;
+    LocalText LyricOutlineFile() const;
 };
 
 }  // namespace tavimo

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <algorithm>
 
+#include "common/files.h"
 #include "common/programfiles.h"
 #include "common/qt/qtext.h"
 #include "lyrics/lyricfile.h"
@@ -46,6 +47,11 @@ void LyricsController::Open() {
     connect(w.notFoundLabel, &TransparentLabel::pressed, this, &LyricsController::Associate);
     connect(w.settingsButton, &QPushButton::clicked, this, &LyricsController::OpenSettings);
     connect(w.aboutButton, &QPushButton::clicked, this, &LyricsController::ShowAbout);
+    connect(w.earlierAction, &QAction::triggered, this, [this] { NudgeLyrics(kNudgeStepMs); });
+    connect(w.laterAction, &QAction::triggered, this, [this] { NudgeLyrics(-kNudgeStepMs); });
+    connect(w.resetAction, &QAction::triggered, this, &LyricsController::ResetNudge);
+    w.outlineAction->setChecked(view_.Outline());
+    connect(w.outlineAction, &QAction::toggled, this, &LyricsController::SetOutline);
 
     std::array<QLabel*, 5> above, below;
     for (int i = 0; i < 5; ++i) {
@@ -54,6 +60,7 @@ void LyricsController::Open() {
     }
     view_.BindLyricLabels(parts_.settings.lyricColor, parts_.settings.highlightColor, above,
                           w.lines[5], below);
+    ApplySongOffset();
     if (parts_.playlist.CurrentIndex() > 0) search_.RunNow(CurrentQuery());
 
     const QPoint mainPos = parts_.main.pos();
@@ -72,7 +79,60 @@ void LyricsController::Toggle() {
 }
 
 void LyricsController::StartSearch() {
+    ApplySongOffset();
     search_.Start(CurrentQuery());
+}
+
+void LyricsController::LoadPreferences(const ProgramFiles& files) {
+    offsets_ = LyricOffsets(files.LyricOffsetsFile());
+    outlineFile_ = files.LyricOutlineFile();
+    std::string bytes;
+    const bool outline = ReadWholeFile(outlineFile_, 64, bytes) && TrimSpaces(bytes) == "1";
+    view_.SetOutline(outline);
+    if (window_) window_->outlineAction->setChecked(outline);
+    ApplySongOffset();
+}
+
+void LyricsController::ApplySongOffset() {
+    const LyricsQuery query = CurrentQuery();
+    view_.SetUserOffset(query.hasSong ? offsets_.OffsetOf(query.songPath) : 0);
+}
+
+void LyricsController::NudgeLyrics(std::int32_t deltaMs) {
+    SetNudge(static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{view_.UserOffset()} + deltaMs,
+                                 -LyricOffsets::kMaxOffsetMs, LyricOffsets::kMaxOffsetMs)));
+}
+
+void LyricsController::ResetNudge() {
+    SetNudge(0);
+}
+
+void LyricsController::SetNudge(std::int32_t offsetMs) {
+    const LyricsQuery query = CurrentQuery();
+    if (!query.hasSong) return;
+    offsetMs = offsets_.Set(query.songPath, offsetMs);
+    view_.SetUserOffset(offsetMs);
+    if (!window_) return;
+    const QString seconds = QString::number(std::abs(offsetMs) / 1000.0, 'f', 1);
+    window_->ShowNote(offsetMs > 0   ? Ui("歌词提前 ") + seconds + Ui(" 秒")
+                      : offsetMs < 0 ? Ui("歌词推迟 ") + seconds + Ui(" 秒")
+                                     : Ui("歌词时间已恢复"));
+    // The line may change at once; the next tick is aimed anew.
+    if (following_) {
+        view_.ShowLyricsAt(parts_.media.GetPosition(), false);
+        if (parts_.media.GetState() != MediaPlayer::kPaused)
+            window_->lyricsTimer->start(kViewTickMs);
+    }
+}
+
+void LyricsController::SetOutline(bool outline) {
+    if (outline == view_.Outline()) return;
+    view_.SetOutline(outline);
+    if (window_ && window_->outlineAction->isChecked() != outline) {
+        window_->outlineAction->setChecked(outline);
+    }
+    if (!outlineFile_.empty()) WriteFileAtomic(outlineFile_, outline ? "1" : "0");
 }
 
 void LyricsController::StopViewTimer() {

@@ -5,9 +5,11 @@
 #include <functional>
 
 #include "common/dialogs.h"
+#include "common/programfiles.h"
 #include "common/qt/skinnedwindow.h"
 #include "common/sharedstate.h"
 #include "lyrics/lyrictables.h"
+#include "lyricsui/lyricoffsets.h"
 #include "lyricsui/lyricssearch.h"
 #include "lyricsui/lyricsview.h"
 #include "lyricsui/lyricswindow.h"
@@ -27,6 +29,7 @@ public:
     static constexpr int kViewTickMs = 10;
     static constexpr int kViewIdleTickMs = 250;
     static constexpr int kWordFillTickMs = 33;
+    static constexpr std::int32_t kNudgeStepMs = 500;
 
     struct Parts {
         SkinnedWindow& main;
@@ -46,6 +49,10 @@ public:
     // Opens the settings window over the lyrics window; true when new settings were saved.
     void SetSettingsOpener(std::function<bool(QWidget*)> open) { openSettings_ = std::move(open); }
 
+    // Reads the user's lyric nudges and the outline choice from the program directory; later
+    // changes are saved there.
+    void LoadPreferences(const ProgramFiles& files);
+
     // Creates the window 5 pixels right of the main window, top edges level.
     void Open();
     // Closes an open window, opens a closed one.
@@ -61,6 +68,12 @@ public:
     // Manual association of a lyric file with the current song.
     void Associate();
     void ShowAbout();
+    // Moves the current song's lyrics by deltaMs (positive: earlier) and keeps the nudge.
+    void NudgeLyrics(std::int32_t deltaMs);
+    void ResetNudge();
+    // Outlined lyric lines on or off, kept in the program directory.
+    void SetOutline(bool outline);
+    const LyricOffsets& Offsets() const { return offsets_; }
     void OpenSettings();
 
     LyricsView& View() { return view_; }
@@ -77,6 +90,9 @@ private:
     void ShowFound();
     void ShowNotFound();
     void OnViewTick();
+    // The view takes the current song's nudge.
+    void ApplySongOffset();
+    void SetNudge(std::int32_t offsetMs);
 
     Parts parts_;
     QPointer<LyricsWindow> window_;
@@ -86,6 +102,8 @@ private:
     LyricsSearch search_;
     std::function<void()> savePlaylist_;
     std::function<bool(QWidget*)> openSettings_;
+    LyricOffsets offsets_;
+    LocalText outlineFile_;  // empty: the choice is not kept
 };
 
 }  // namespace tavimo

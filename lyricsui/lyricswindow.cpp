@@ -1,5 +1,8 @@
 #include "lyricsui/lyricswindow.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+
 #include "common/qt/fonts.h"
 #include "common/qt/place.h"
 #include "common/qt/qtext.h"
@@ -51,6 +54,24 @@ LyricsWindow::LyricsWindow(QWidget* owner, const QPixmap& picture)
     // Ticks are aimed at the moment a line is due; a coarse timer could miss it by 5 %.
     lyricsTimer->setTimerType(Qt::PreciseTimer);
 
+    contextMenu = new QMenu(this);
+    earlierAction = contextMenu->addAction(Ui("歌词提前0.5秒"));
+    laterAction = contextMenu->addAction(Ui("歌词推迟0.5秒"));
+    resetAction = contextMenu->addAction(Ui("恢复歌词时间"));
+    contextMenu->addSeparator();
+    outlineAction = contextMenu->addAction(Ui("文字描边"));
+    outlineAction->setCheckable(true);
+
+    // Below the last lyric line, clear of the buttons.
+    noteLabel = Place(new TransparentLabel(QString(), this), Ui("提示标签"), 6, 367, 280, 22);
+    noteLabel->setFont(SongFont(14));
+    noteLabel->setAlignment(Qt::AlignCenter);
+    noteLabel->hide();
+    noteTimer = new QTimer(this);
+    noteTimer->setSingleShot(true);
+    noteTimer->setInterval(1500);
+    connect(noteTimer, &QTimer::timeout, noteLabel, &QWidget::hide);
+
     connect(closeButton, &QAbstractButton::clicked, this, &QWidget::close);
     new WindowDrag(titleLabel, this);
 }
@@ -58,6 +79,29 @@ LyricsWindow::LyricsWindow(QWidget* owner, const QPixmap& picture)
 void LyricsWindow::moveEvent(QMoveEvent* event) {
     SkinnedWindow::moveEvent(event);
     emit moved();
+}
+
+void LyricsWindow::ShowNote(const QString& text) {
+    noteLabel->setText(text);
+    noteLabel->show();
+    noteTimer->start();
+}
+
+void LyricsWindow::contextMenuEvent(QContextMenuEvent* event) {
+    contextMenu->exec(event->globalPos());
+}
+
+void LyricsWindow::keyPressEvent(QKeyEvent* event) {
+    const QString key = event->text();
+    if (key == QLatin1String("]") || key == QLatin1String("+") || key == QLatin1String("=")) {
+        earlierAction->trigger();
+    } else if (key == QLatin1String("[") || key == QLatin1String("-")) {
+        laterAction->trigger();
+    } else {
+        SkinnedWindow::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 }  // namespace tavimo

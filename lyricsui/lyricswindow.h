@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <array>
@@ -32,11 +33,24 @@ public:
     TransparentLabel* statusLabel;      // 标签
     QTimer* lyricsTimer;                // 时钟1
 
+    // The right-click menu; the keys ] and + nudge the lyrics earlier, [ and - later.
+    QMenu* contextMenu;
+    QAction* earlierAction;  // 歌词提前0.5秒
+    QAction* laterAction;    // 歌词推迟0.5秒
+    QAction* resetAction;    // 恢复歌词时间
+    QAction* outlineAction;  // 文字描边, checkable
+    // Shows a short note (the new nudge) for a moment at the foot of the window.
+    void ShowNote(const QString& text);
+    TransparentLabel* noteLabel;  // 提示标签
+    QTimer* noteTimer;
+
 signals:
     void moved();
 
 protected:
     void moveEvent(QMoveEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace tavimo
