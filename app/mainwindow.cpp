@@ -9,6 +9,7 @@
 #include "common/qt/fonts.h"
 #include "common/qt/place.h"
 #include "common/qt/qtext.h"
+#include "common/qt/qtpaths.h"
 
 namespace tavimo {
 
@@ -150,9 +151,9 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    QStringList paths;
+    QList<QByteArray> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) paths << url.toLocalFile();
+        if (QByteArray path = FsPathFromUrl(url); !path.isEmpty()) paths << path;
     }
     event->acceptProposedAction();
     if (!paths.isEmpty()) emit filesDropped(paths);

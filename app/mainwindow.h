@@ -65,8 +65,9 @@ public:
     QAction* modeActions[4];
 
 signals:
-    // Local files dropped on the window, in the order given (non-local URLs are left out).
-    void filesDropped(const QStringList& paths);
+    // Local files dropped on the window as file-system bytes, in the order given (non-local
+    // URLs are left out).
+    void filesDropped(const QList<QByteArray>& fsPaths);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

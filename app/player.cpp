@@ -1,5 +1,6 @@
 #include "app/player.h"
 
+#include "common/filenames.h"
 #include "common/files.h"
 #include "common/qt/qtext.h"
 #include "lyricsui/settingsfile.h"
@@ -46,9 +47,10 @@ Player::Player(AppState& state, MediaPlayer& media, Dialogs& dialogs)
     QObject::connect(main_->removeAllAction, &QAction::triggered, main_.get(),
                      [this] { editor_->RemoveAllSongs(); });
     QObject::connect(main_.get(), &MainWindow::filesDropped, main_.get(),
-                     [this](const QStringList& paths) {
+                     [this](const QList<QByteArray>& paths) {
                          std::vector<LocalText> local;
-                         for (const QString& path : paths) local.push_back(FromQString(path));
+                         for (const QByteArray& path : paths)
+                             local.push_back(FsToLocal(path.toStdString()));
                          editor_->AddDroppedFiles(local);
                      });
     lyrics_->SetSettingsOpener([this](QWidget* owner) {

@@ -8,6 +8,7 @@
 #include "common/qt/qtext.h"
 #include "lyrics/lyricfile.h"
 #include "lyricsui/docking.h"
+#include "playlist/playlistfile.h"
 
 namespace tavimo {
 
@@ -189,7 +190,7 @@ void LyricsController::ShowNotFound() {
 void LyricsController::Associate() {
     const std::vector<LocalText> chosen =
         parts_.dialogs.OpenFiles(Local("打开歌词文件"), Local("歌词文件（*.lrc）|*.lrc"), false);
-    if (chosen.empty()) return;
+    if (chosen.empty() || !PlaylistFileCanHold(chosen.front())) return;
     Playlist& list = parts_.playlist;
     const int current = list.CurrentIndex();
     if (current < 1 || current > list.Count()) return;

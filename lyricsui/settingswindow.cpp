@@ -48,8 +48,9 @@ SettingsWindow::SettingsWindow(Settings& settings, const ProgramFiles& files, Di
     setFont(SongFont(12));
 
     AddLabel(this, "标签1", "指定歌词文件夹：", 4, 16, 92, 24);
-    folderEdit_ =
-        Place(new QLineEdit(ToQString(settings_.lyricsFolder), this), "编辑框1", 100, 15, 224, 25);
+    shownFolder_ = settings_.lyricsFolder;
+    shownFolderText_ = ToQString(shownFolder_);
+    folderEdit_ = Place(new QLineEdit(shownFolderText_, this), "编辑框1", 100, 15, 224, 25);
     folderEdit_->setFont(SongFont(16));
     QPushButton* browse = AddButton(this, "浏览按钮", "...", 334, 17, 30, 20);
     AddLabel(this, "标签2", "说明：歌词优先顺序是关联歌词 > 歌曲所在文件夹 > 指定歌词文件夹。", 4,
@@ -71,14 +72,18 @@ SettingsWindow::SettingsWindow(Settings& settings, const ProgramFiles& files, Di
 
 void SettingsWindow::Browse() {
     const LocalText folder = dialogs_.BrowseFolder(Local("请选择文件夹"));
-    if (!folder.empty()) folderEdit_->setText(ToQString(WithoutTrailingSlash(folder)));
+    if (folder.empty()) return;
+    shownFolder_ = WithoutTrailingSlash(folder);
+    shownFolderText_ = ToQString(shownFolder_);
+    folderEdit_->setText(shownFolderText_);
 }
 
 void SettingsWindow::Save() {
     settings_.lyricColor = lyricColor_->Color();
     settings_.highlightColor = highlightColor_->Color();
     // "/" never ends a multibyte character in GB18030, so the last byte is enough to test.
-    LocalText folder = FromQString(folderEdit_->text());
+    const QString text = folderEdit_->text();
+    LocalText folder = text == shownFolderText_ ? shownFolder_ : FromQString(text);
     if (folder.empty() || folder.back() != '/') {
         folder += '/';
         folderEdit_->setText(ToQString(folder));

@@ -36,6 +36,10 @@ private:
     const ProgramFiles& files_;
     Dialogs& dialogs_;
     QLineEdit* folderEdit_;
+    // The folder behind the box's text while the user has not edited it: a name that is not
+    // UTF-8 shows only approximately, and must still be saved as the very same bytes.
+    QString shownFolderText_;
+    LocalText shownFolder_;
     ColorSwatch* lyricColor_;
     ColorSwatch* highlightColor_;
 };

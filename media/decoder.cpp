@@ -1,7 +1,11 @@
 #include "media/decoder.h"
 
+#include <unistd.h>
+
 #include <vector>
 
+#include "common/filenames.h"
+#include "common/files.h"
 #include "media/mpg123decoder.h"
 #include "media/probewindow.h"
 #include "media/processdecoder.h"
@@ -10,11 +14,15 @@ namespace tavimo {
 
 std::unique_ptr<Decoder> OpenFfmpegDecoder(const LocalText& path) {
     DecodeOutcome outcome;
-    return ProcessDecoder::Open(LocalToUtf8(path), false, outcome);
+    return ProcessDecoder::Open(LocalToFs(path), false, outcome);
 }
 
 std::unique_ptr<Decoder> OpenDecoder(const LocalText& path) {
-    const std::string utf8 = LocalToUtf8(path);
+    const std::string utf8 = LocalToFs(path);
+    // A FIFO or a device named like a song must not stall the thread that opens it.
+    const int fd = OpenRegularFile(utf8);
+    if (fd < 0) return nullptr;
+    close(fd);
     std::vector<unsigned char> window;
     if (!ReadProbeWindow(utf8, 0, window)) return nullptr;
     // Plain MP3, most songs, is recognised here and never needs FFmpeg; everything else is

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/files.h"
+
 namespace tavimo {
 
 namespace {
@@ -26,14 +28,10 @@ void LogMpg123(const char* call, mpg123_handle* handle, int err) {
 class BufferedFile {
 public:
     static BufferedFile* Open(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        long long size = 0;
+        const int fd = OpenRegularFile(path, &size);
         if (fd < 0) return nullptr;
-        struct stat st {};
-        if (fstat(fd, &st) != 0) {
-            ::close(fd);
-            return nullptr;
-        }
-        return new BufferedFile(fd, st.st_size);
+        return new BufferedFile(fd, static_cast<off_t>(size));
     }
     ~BufferedFile() { ::close(fd_); }
 

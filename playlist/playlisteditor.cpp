@@ -1,12 +1,15 @@
 #include "playlist/playlisteditor.h"
 
 #include <dirent.h>
+#include <locale.h>
 #include <sys/stat.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
+#include "common/filenames.h"
 #include "common/programfiles.h"
 #include "playlist/playlistfile.h"
 
@@ -27,17 +30,61 @@ bool EndsWithMp3IgnoringCase(const std::string& name) {
     return true;
 }
 
-// Name order ignoring letter case, as the original file system listed a folder; names that differ
-// only in case (possible here) keep a fixed order.
-bool NameLess(const std::string& a, const std::string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto ca = static_cast<unsigned char>(FoldCase(a[i]));
-        const auto cb = static_cast<unsigned char>(FoldCase(b[i]));
-        if (ca != cb) return ca < cb;
+// One UTF-8 character at name[i]: its length, or 0 when the bytes there are not UTF-8.
+std::size_t DecodeUtf8(const std::string& name, std::size_t i, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(name[i]);
+    const std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 0;
+    if (n == 0 || b0 > 0xF4 || i + n > name.size()) return 0;
+    cp = b0 & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(name[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
     }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+void EncodeUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// The name upper-cased for the folder order, as the original system compares names: ASCII a-z
+// and the Unicode upper-casing of every other character; bytes that are not UTF-8 stay as they
+// are. `[`, `_` and the like thus sort after the letters.
+std::string UpperCaseKey(const std::string& name) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    std::string key;
+    key.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        char32_t cp = 0;
+        const std::size_t n = c < 0x80 ? 0 : DecodeUtf8(name, i, cp);
+        if (n == 0) {
+            key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (utf8) cp = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), utf8));
+        EncodeUtf8(cp, key);
+        i += n;
+    }
+    return key;
 }
 
 bool IsFolder(const std::string& folderUtf8, const dirent& entry) {
@@ -52,21 +99,23 @@ bool IsFolder(const std::string& folderUtf8, const dirent& entry) {
 }  // namespace
 
 std::vector<LocalText> FindMp3Files(const LocalText& folder) {
-    std::string folderUtf8 = LocalToUtf8(folder);
+    std::string folderUtf8 = LocalToFs(folder);
     if (folderUtf8.empty()) return {};
     if (folderUtf8.back() != '/') folderUtf8 += '/';
     DIR* dir = opendir(folderUtf8.c_str());
     if (!dir) return {};
-    std::vector<std::string> names;
+    // Upper-cased key, then the name's bytes.
+    std::vector<std::pair<std::string, std::string>> names;
     while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (EndsWithMp3IgnoringCase(name) && !IsFolder(folderUtf8, *entry)) names.push_back(name);
+        std::string name = entry->d_name;
+        if (EndsWithMp3IgnoringCase(name) && !IsFolder(folderUtf8, *entry))
+            names.emplace_back(UpperCaseKey(name), std::move(name));
     }
     closedir(dir);
-    std::sort(names.begin(), names.end(), NameLess);
+    std::sort(names.begin(), names.end());
     std::vector<LocalText> local;
     local.reserve(names.size());
-    for (const std::string& name : names) local.push_back(Utf8ToLocal(name));
+    for (const auto& name : names) local.push_back(FsToLocal(name.second));
     return local;
 }
 
@@ -85,7 +134,9 @@ void PlaylistEditor::Save() const {
 void PlaylistEditor::AddFiles() {
     const std::vector<LocalText> paths =
         dialogs_.OpenFiles(Local("打开MP3文件"), Local("MP3文件（*.mp3）|*.mp3"), true);
-    for (const LocalText& path : paths) list_.AddSongEntry(path);
+    for (const LocalText& path : paths) {
+        if (PlaylistFileCanHold(path)) list_.AddSongEntry(path);
+    }
     Save();
     list_.SelectRow(list_.Count() - 1);
 }
@@ -100,6 +151,10 @@ void PlaylistEditor::AddFolder() {
         return;
     }
     for (LocalText& name : names) name.insert(0, folder);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const LocalText& path) { return !PlaylistFileCanHold(path); }),
+                names.end());
+    if (names.empty()) return;
     std::vector<LocalText> links(names.size(), kNoLyricLink);
     list_.AddSongEntries(std::move(names), std::move(links));
     Save();
@@ -109,6 +164,7 @@ void PlaylistEditor::AddFolder() {
 void PlaylistEditor::AddDroppedFile(const LocalText& path) {
     const LocalText ending = RightBytes(path, 3);
     if (ending != "mp3" && ending != "MP3") return;
+    if (!PlaylistFileCanHold(path)) return;
     list_.AddSongEntry(path);
     Save();
     playSongAt_(list_.Count());

@@ -24,7 +24,7 @@ public:
     // dialog was cancelled.
     void AddFiles();
     // Every non-folder entry of one chosen folder whose name ends in ".mp3" in any letter case,
-    // hidden ones included, in name order ignoring case.
+    // hidden ones included, in the folder order (names upper-cased, then their bytes).
     void AddFolder();
     // Adds, saves and plays a path whose last three bytes are exactly "mp3" or "MP3"; anything
     // else is ignored silently.

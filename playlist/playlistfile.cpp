@@ -21,6 +21,12 @@ const LocalText& PlaylistLinkSeparator() {
     return separator;
 }
 
+bool PlaylistFileCanHold(const LocalText& text) {
+    return !text.empty() && text.find_first_of("\r\n") == LocalText::npos &&
+           text.find('\0') == LocalText::npos &&
+           FindText(text, PlaylistLinkSeparator()) == LocalText::npos;
+}
+
 std::string FormatPlaylist(const std::vector<LocalText>& paths,
                            const std::vector<LocalText>& links) {
     const LocalText& header = PlaylistHeader();

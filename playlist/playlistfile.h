@@ -29,6 +29,11 @@ struct PlaylistContent {
     std::vector<LocalText> links;  // parallel to paths, never empty texts
 };
 
+// Whether a path or link survives a save and a load unchanged: not empty, and without a carriage
+// return, a line feed (both legal in Linux names) or the link separator inside. Songs and links
+// that fail are never added.
+bool PlaylistFileCanHold(const LocalText& text);
+
 // The file's bytes for these songs.
 std::string FormatPlaylist(const std::vector<LocalText>& paths,
                            const std::vector<LocalText>& links);

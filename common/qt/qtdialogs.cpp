@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "common/qt/qtext.h"
+#include "common/qt/qtpaths.h"
 
 namespace tavimo {
 
@@ -45,12 +46,12 @@ std::vector<LocalText> QtDialogs::OpenFiles(const LocalText& title, const LocalT
         files << one;
     }
     std::vector<LocalText> out;
-    for (const QString& f : files) out.push_back(FromQString(f));
+    for (const QString& f : files) out.push_back(LocalPathFromQt(f));
     return out;
 }
 
 LocalText QtDialogs::BrowseFolder(const LocalText& prompt) {
-    return FromQString(QFileDialog::getExistingDirectory(parent_, ToQString(prompt)));
+    return LocalPathFromQt(QFileDialog::getExistingDirectory(parent_, ToQString(prompt)));
 }
 
 bool QtDialogs::ChooseColor(std::int32_t& colour) {

@@ -38,3 +38,27 @@ foreach(bad "x" "12x" "99999999999")
     message(FATAL_ERROR "--at ${bad}: exit ${rc}, output '${out}'")
   endif()
 endforeach()
+
+# Special files never block the probe, and a lyric file whose name is not UTF-8 reads by its bytes.
+set(work ${CMAKE_CURRENT_BINARY_DIR}/probe-names)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+execute_process(COMMAND mkfifo ${work}/fifo.lrc RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mkfifo failed")
+endif()
+foreach(special ${work}/fifo.lrc ${work} /dev/zero)
+  execute_process(COMMAND ${PROBE} lyrics ${special} TIMEOUT 20
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+    message(FATAL_ERROR "${special}: exit ${rc}, output '${out}', errors '${err}'")
+  endif()
+endforeach()
+execute_process(
+  COMMAND sh -c "name=\"$(printf '${work}/\\326\\320\\377.lrc')\" && cp \"$1\" \"$name\" && \"$2\" lyrics \"$name\""
+          sh ${DATA}/probe.lrc ${PROBE}
+  TIMEOUT 20 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+  message(FATAL_ERROR "GBK name: exit ${rc}, output:\n${out}\nexpected:\n${expected}\n${err}")
+endif()
+file(REMOVE_RECURSE ${work})

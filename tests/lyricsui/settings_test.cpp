@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "common/filenames.h"
 #include "common/files.h"
 #include "common/qt/fonts.h"
 #include "common/qt/qtext.h"
@@ -293,6 +294,30 @@ TEST_F(SettingsWindowTest, OkStoresTheFolderWithItsTrailingSlashAndWritesTheFile
         EXPECT_EQ(settings.lyricsFolder, Local(row.stored));
         EXPECT_EQ(FileBytes(files.SettingsFile()), Local(row.stored) + "*+*255*+*16777215");
     }
+}
+
+// A folder whose name is not UTF-8 shows approximately in the box, and is saved as itself unless
+// the user edits the box.
+TEST_F(SettingsWindowTest, AFolderNameThatIsNotUtf8IsSavedAsItself) {
+    const LocalText gbk = FsToLocal("/\xB8\xE8\xB4\xCA/\xFF");  // 歌词 in GBK, a stray byte
+    ScriptedDialogs scripted;
+    scripted.folderAnswers.push_back(gbk);
+    {
+        SettingsWindow w(settings, files, scripted);
+        Click(w, "浏览按钮");
+        EXPECT_EQ(Edit(w)->text(), Ui("/歌词/?"));
+        Click(w, "确定按钮");
+        EXPECT_EQ(LocalToFs(settings.lyricsFolder), "/\xB8\xE8\xB4\xCA/\xFF/");
+    }
+    {
+        SettingsWindow w(settings, files, scripted);  // opened again: unchanged, kept
+        Click(w, "确定按钮");
+        EXPECT_EQ(LocalToFs(settings.lyricsFolder), "/\xB8\xE8\xB4\xCA/\xFF/");
+    }
+    SettingsWindow w(settings, files, scripted);
+    Edit(w)->setText(Ui("/歌词/x"));  // edited: what the box says
+    Click(w, "确定按钮");
+    EXPECT_EQ(settings.lyricsFolder, Local("/歌词/x/"));
 }
 
 TEST_F(SettingsWindowTest, ChosenColoursAreSavedAndACancelledPickerKeepsItsColour) {

@@ -3,16 +3,20 @@
 #include "media/decoder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "common/filenames.h"
 #include "media/probewindow.h"
 #include "tests/media/fixtures.h"
 
@@ -122,6 +126,37 @@ TEST(DecoderTest, DamagedFilesAreRefused) {
         EXPECT_EQ(OpenDecoder(file.path), nullptr);
     }
     EXPECT_EQ(OpenDecoder("/nonexistent/song.mp3"), nullptr);
+}
+
+// Songs under names of every kind open by their local text; a FIFO, a folder or a device named
+// like a song is refused at once (a FIFO used to block the opening thread for good).
+TEST(DecoderTest, AnyNameOpensAndSpecialFilesAreRefusedWithoutBlocking) {
+    char tmpl[] = "/tmp/tavimo-names-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string mp3 = testing::ReadBytes(Fixture("cbr65.mp3"));
+    const std::string wav = testing::ReadBytes(Fixture("sweep.wav"));
+    for (const std::string name : {"\xD6\xD0\xCE\xC4.mp3", "\xFF\x80 x.mp3", "\xE6\xAD\x8C.mp3"}) {
+        testing::WriteBytes(dir + "/" + name, mp3);
+        testing::WriteBytes(dir + "/" + name + ".wav", wav);
+        EXPECT_NE(OpenDecoder(FsToLocal(dir + "/" + name)), nullptr) << name;
+        // Through the decoding helper too.
+        EXPECT_NE(OpenDecoder(FsToLocal(dir + "/" + name + ".wav")), nullptr) << name;
+    }
+    ASSERT_EQ(mkfifo((dir + "/fifo.mp3").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.mp3").c_str(), 0755), 0);
+    for (const std::string& path :
+         {dir + "/fifo.mp3", dir + "/folder.mp3", std::string("/dev/zero")}) {
+        auto open =
+            std::async(std::launch::async, [&] { return OpenDecoder(FsToLocal(path)) != nullptr; });
+        if (open.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << path << " blocked";
+            const int unblock = ::open((dir + "/fifo.mp3").c_str(), O_WRONLY | O_NONBLOCK);
+            if (unblock >= 0) close(unblock);
+        }
+        EXPECT_FALSE(open.get()) << path;
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(DecoderTest, DamageInTheMiddleIsSkipped) {

@@ -142,6 +142,19 @@ TEST_F(AddFolderTest, NameOrderIgnoresCaseAndHiddenFilesAndLinksCount) {
               Under(dir, {".hidden.mp3", "A.mP3", "b.mp3", "C.Mp3", "dangling.mp3", "音乐.mp3"}));
 }
 
+TEST_F(AddFolderTest, FolderOrderComparesUpperCasedNamesThenBytes) {
+    // Upper-cased, "[", "\\", "]", "^" and "_" come after "Z"; letters beyond ASCII upper-case
+    // too (a-umlaut meets A-umlaut); names equal upper-cased keep their byte order.
+    const LocalText dir =
+        MakeFolder("order", {"_a.mp3", "[x].mp3", "a.mp3", "Z.mp3", "^.mp3", "0.mp3", "äb.mp3",
+                             "Äa.mp3", "b.MP3", "B.mp3", "~.mp3", "@.mp3"});
+    dialogs.folderAnswers.push_back(dir);
+    editor.AddFolder();
+    EXPECT_EQ(list.SongPaths(),
+              Under(dir, {"0.mp3", "@.mp3", "a.mp3", "B.mp3", "b.MP3", "Z.mp3", "[x].mp3", "^.mp3",
+                          "_a.mp3", "~.mp3", "Äa.mp3", "äb.mp3"}));
+}
+
 TEST_F(AddFolderTest, NothingFoundShowsTheMessageAndSavesNothing) {
     const LocalText empty = MakeFolder("empty", {"song.wav", "mp3", "x.mp3/"});
     AddSongs({"/m/a.mp3", "/m/b.mp3"});

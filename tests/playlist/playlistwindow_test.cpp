@@ -4,16 +4,21 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QListWidget>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <fstream>
 
 #include "app/mainwindow.h"
 #include "app/player.h"
+#include "common/filenames.h"
 #include "common/files.h"
 #include "common/programfiles.h"
 #include "common/qt/qtext.h"
+#include "common/qt/qtpaths.h"
+#include "lyricsui/lyricssearch.h"
 #include "playlist/playlisteditor.h"
 #include "playlist/playlistfile.h"
 #include "tests/playlist/testfiles.h"
@@ -202,6 +207,133 @@ TEST_F(PlayerPlaylistTest, DroppedFilesAreOfferedInOrderAndTheLastAcceptedPlays)
     EXPECT_EQ(SavedPaths(), state.playlist.SongPaths());
     EXPECT_EQ(Opened(), (std::vector<std::string>{a, b}));
     EXPECT_EQ(state.playlist.CurrentIndex(), 2);
+}
+
+// QTemporaryDir cannot remove names that are not UTF-8.
+void RemoveTree(const std::string& dir) {
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// Names of every kind, each way in: the command line, a drop, a folder. Saved, read back by a
+// fresh player, played, with the lyric file beside the song found: always the very same files.
+TEST_F(PlayerPlaylistTest, AnyNameSurvivesAddingSavingRestartingPlayingAndLyrics) {
+    const std::string names[] = {
+        "plain.mp3",
+        "two words.mp3",
+        "\xE6\xAD\x8C \xE6\x9B\xB2.mp3",  // UTF-8 Chinese
+        "\xF0\xA0\x80\x80.mp3",           // UTF-8 of a four-byte GB18030 character
+        "\xD6\xD0\xCE\xC4.mp3",           // GBK bytes
+        "\x95\x32\x82\x36.mp3",           // GB18030 four-byte bytes
+        "\xFF\x80\xE6.mp3",               // neither UTF-8 nor GB18030
+    };
+    const std::string dir = LocalToFs(folder.Path()) + "/songs";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    for (const std::string& name : names) {
+        std::ofstream(dir + "/" + name) << "x";
+        std::ofstream(dir + "/" + name.substr(0, name.size() - 3) + "lrc") << "[00:01]x";
+    }
+    // The folder order: upper-cased, then bytes.
+    const std::vector<std::string> folderOrder = {"plain.mp3",
+                                                  "two words.mp3",
+                                                  "\x95\x32\x82\x36.mp3",
+                                                  "\xD6\xD0\xCE\xC4.mp3",
+                                                  "\xE6\xAD\x8C \xE6\x9B\xB2.mp3",
+                                                  "\xF0\xA0\x80\x80.mp3",
+                                                  "\xFF\x80\xE6.mp3"};
+
+    std::vector<LocalText> args;
+    QList<QUrl> urls;
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+        args.push_back(FsToLocal(dir + "/" + name));  // as the launcher passes argv
+        urls << QUrl::fromEncoded(
+            "file://" + QByteArray::fromStdString(dir + "/" + name).toPercentEncoding("/"));
+        expected.push_back(dir + "/" + name);
+    }
+    player.Start(args);
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(150, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&player.Main(), &enter);
+    QDropEvent drop(QPointF(150, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&player.Main(), &drop);
+    dialogs.folderAnswers.push_back(FsToLocal(dir));
+    player.Main().addFolderAction->trigger();
+    const std::vector<std::string> once = expected;
+    expected.insert(expected.end(), once.begin(), once.end());
+    for (const std::string& name : folderOrder) expected.push_back(dir + "/" + name);
+
+    const auto fsPaths = [](const std::vector<LocalText>& paths) {
+        std::vector<std::string> out;
+        for (const LocalText& path : paths) out.push_back(LocalToFs(path));
+        return out;
+    };
+    ASSERT_EQ(fsPaths(state.playlist.SongPaths()), expected);
+    EXPECT_EQ(player.Main().songList->item(4)->text(), Ui("中文.mp3"));
+    EXPECT_EQ(player.Main().songList->item(5)->text(), Ui("𠀀.mp3"));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    AppState again;
+    again.files.dir = state.files.dir;
+    FakeMediaPlayer media2;
+    ScriptedDialogs dialogs2;
+    Player restarted{again, media2, dialogs2};
+    restarted.Playback().SetSongStartedHandler([] {});
+    restarted.Start({});
+    ASSERT_EQ(fsPaths(again.playlist.SongPaths()), expected);
+    for (int index = 1; index <= again.playlist.Count(); ++index) {
+        const LocalText song = again.playlist.SongPaths()[index - 1];
+        media2.log.clear();
+        restarted.Playback().PlaySongAt(index);
+        EXPECT_EQ(media2.log.front(), "open " + song) << index;
+        EXPECT_EQ(again.playlist.CurrentIndex(), index);
+        const LocalText lyrics = FindLyricFile({true, song, kNoLyricLink, ""});
+        EXPECT_EQ(LocalToFs(lyrics),
+                  expected[index - 1].substr(0, expected[index - 1].size() - 3) + "lrc");
+    }
+    EXPECT_TRUE(dialogs2.messages.empty());  // never "the song file no longer exists"
+    RemoveTree(dir);
+}
+
+TEST_F(PlayerPlaylistTest, NamesThePlaylistFileCannotHoldAreNotAdded) {
+    player.Start({});
+    const LocalText good = Song("good.mp3");
+    const std::string dir = LocalToFs(folder.Path()) + "/odd";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    std::vector<LocalText> odd;
+    for (const std::string name :
+         {"a\r\nb.mp3", "line\nfeed.mp3", "cr\r.mp3", "x*\xE6\xAD\x8C\xE8\xAF\x8D:y.mp3"}) {
+        std::ofstream(dir + "/" + name) << "x";
+        odd.push_back(FsToLocal(dir + "/" + name));
+    }
+    dialogs.folderAnswers.push_back(FsToLocal(dir));
+    player.Main().addFolderAction->trigger();
+    std::vector<LocalText> dropped = odd;
+    dropped.push_back(good);
+    player.Editor().AddDroppedFiles(dropped);
+    dialogs.fileAnswers.push_back(odd);
+    player.Main().addFilesAction->trigger();
+    EXPECT_EQ(state.playlist.SongPaths(), std::vector<LocalText>{good});
+    EXPECT_EQ(SavedPaths(), state.playlist.SongPaths());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// What a Qt file dialog hands back for a name that is not UTF-8 still finds the file.
+TEST(QtPathsTest, DialogPathsAndDroppedUrlsReachTheSameBytes) {
+    TestFolder folder;
+    const std::string dir = LocalToFs(folder.Path());
+    ASSERT_EQ(mkdir((dir + "/\xB8\xE8").c_str(), 0755), 0);  // 歌 in GBK
+    for (const std::string name : {"\xD6\xD0.mp3", "\xE4\xB8\xAD.mp3", "plain.mp3", "\xFF.mp3"}) {
+        const std::string path = dir + "/\xB8\xE8/" + name;
+        std::ofstream(path) << "x";
+        EXPECT_EQ(LocalToFs(LocalPathFromQt(QFile::decodeName(path.c_str()))), path);
+        const QUrl url =
+            QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+        EXPECT_EQ(FsPathFromUrl(url).toStdString(), path);
+    }
+    EXPECT_TRUE(FsPathFromUrl(QUrl("https://example.org/x.mp3")).isEmpty());
+    EXPECT_EQ(LocalPathFromQt(QString()), "");
+    RemoveTree(dir + "/\xB8\xE8");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/filenames.h"
 #include "lyrics/lyricfile.h"
 #include "lyrics/lyrictiming.h"
 
@@ -71,7 +72,7 @@ int ProbeLyrics(int argc, char** argv) {
     }
     // Command-line arguments are file-system names (UTF-8); the player's paths are local text.
     LyricStore store;
-    LoadLyricFile(Utf8ToLocal(argv[0]), store);
+    LoadLyricFile(FsToLocal(argv[0]), store);
     const auto tables = store.Snapshot();
     if (at) {
         const std::int32_t line =

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/filenames.h"
 #include "media/sdlmediaplayer.h"
 
 namespace tavimo {
@@ -37,7 +38,7 @@ int ProbeMedia(int argc, char** argv) {
     if (playSeconds >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto opened = std::chrono::steady_clock::now();
     // Paths come from the command line in UTF-8; the component takes local text.
-    player.Open(Utf8ToLocal(file));
+    player.Open(FsToLocal(file));
     // How long the calling thread was held by Open (it reads and scans the file); on stderr.
     std::fprintf(
         stderr, "open_ms=%.2f\n",
