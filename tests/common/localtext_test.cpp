@@ -162,6 +162,70 @@ TEST(Conversion, RoundTripsEveryCharacter) {
     EXPECT_EQ(Utf16ToLocal(utf16), local);
 }
 
+// Every Unicode scalar value, in blocks, through both decoders and back; each becomes exactly
+// one local character.
+TEST(Conversion, EveryScalarValueRoundTrips) {
+    constexpr char32_t kBlock = 512;
+    for (char32_t first = 1; first <= 0x10FFFF; first += kBlock) {
+        std::string utf8;
+        std::u16string utf16;
+        std::size_t count = 0;
+        for (char32_t cp = first; cp < first + kBlock && cp <= 0x10FFFF; ++cp) {
+            if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+            ++count;
+            if (cp < 0x80) {
+                utf8 += static_cast<char>(cp);
+            } else if (cp < 0x800) {
+                utf8 += static_cast<char>(0xC0 | (cp >> 6));
+                utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+            } else if (cp < 0x10000) {
+                utf8 += static_cast<char>(0xE0 | (cp >> 12));
+                utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+            } else {
+                utf8 += static_cast<char>(0xF0 | (cp >> 18));
+                utf8 += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+            }
+            if (cp < 0x10000) {
+                utf16 += static_cast<char16_t>(cp);
+            } else {
+                utf16 += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+                utf16 += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            }
+        }
+        const LocalText local = Utf8ToLocal(utf8);
+        ASSERT_EQ(LocalToUtf8(local), utf8) << std::hex << first;
+        ASSERT_EQ(Utf16ToLocal(utf16), local) << std::hex << first;
+        ASSERT_EQ(LocalToUtf16(local), utf16) << std::hex << first;
+        std::size_t chars = 0;
+        for (std::size_t i = 0; i < local.size(); i += CharLength(local, i)) ++chars;
+        ASSERT_EQ(chars, count) << std::hex << first;
+    }
+}
+
+TEST(Conversion, PrivateUseCharactersTakeTheirGb18030Of2005Codes) {
+    struct Case {
+        const char* utf8;
+        std::string local;
+    } cases[] = {
+        {"\uE78D", "\xA6\xD9"},
+        {"\uE796", "\xA6\xF3"},
+        {"\uE816", "\xFE\x51"},
+        {"\uE864", "\xFE\xA0"},
+        // The characters those two-byte codes stand for elsewhere keep four-byte codes.
+        {"\uFE10", "\x84\x31\x82\x36"},
+        {"\u9FB4", "\x82\x35\x90\x37"},
+        {"\U00020087", "\x95\x32\x90\x31"},
+        {"a\uE78Db\uFE10c", "a\xA6\xD9" "b\x84\x31\x82\x36" "c"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8ToLocal(c.utf8), c.local) << c.utf8;
+        EXPECT_EQ(LocalToUtf8(c.local), c.utf8) << c.utf8;
+    }
+}
+
 TEST(Conversion, ReplacesIllFormedInput) {
     EXPECT_EQ(Utf8ToLocal("a\xFF"
                           "b"),
