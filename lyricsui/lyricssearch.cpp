@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "common/files.h"
+#include "lyrics/embeddedlyrics.h"
 #include "lyrics/lyricfile.h"
 #include "playlist/playlist.h"
 
@@ -89,8 +90,14 @@ void LyricsSearch::DeliverOutcomes() {
 
 bool LyricsSearch::Search(const LyricsQuery& query) {
     const LocalText file = FindLyricFile(query);
-    if (file.empty()) return false;
-    LoadLyricFile(file, store_);
+    if (!file.empty()) {
+        LoadLyricFile(file, store_);
+        return true;
+    }
+    // No lyric file anywhere: the song may carry its lyrics in its tag.
+    LyricTables embedded;
+    if (!query.hasSong || !ReadEmbeddedLyrics(query.songPath, embedded)) return false;
+    store_.Replace(std::move(embedded));
     return true;
 }
 

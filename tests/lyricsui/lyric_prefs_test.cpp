@@ -10,6 +10,7 @@
 #include "common/qt/fonts.h"
 #include "common/qt/qtext.h"
 #include "lyricsui/lyricoffsets.h"
+#include "tests/support/id3tags.h"
 #include "tests/support/lyricsparts.h"
 
 namespace tavimo {
@@ -169,6 +170,45 @@ TEST_F(LyricPrefsTest, OutlineIsOffByDefaultAndKept) {
     controller->Window()->outlineAction->trigger();
     EXPECT_EQ(Read(files.LyricOutlineFile()), "0");
     EXPECT_FALSE(controller->Window()->lines[0]->Outline());
+}
+
+TEST_F(LyricPrefsTest, LyricsInsideTheSongAreFoundAfterTheThreePlaces) {
+    const std::string body(2048, '\xFF');
+    const LocalText sylt = Put("sylt.mp3", SyltTag({{10000, "嵌入一"}, {20000, "嵌入二"}}) + body);
+    const LocalText uslt = Put("uslt.mp3", UsltTag("[00:10.00]文本一\r\n[00:20.00]文本二") + body);
+    std::string damaged = SyltTag({{10000, "x"}});
+    damaged[9] = 0x7F;  // a size beyond the end of the file
+    const LocalText broken = Put("broken.mp3", damaged);
+    const LocalText plain = Put("plain.mp3", UsltTag("no time tags here") + body);
+    for (const LocalText& path : {sylt, uslt, broken, plain}) parts->playlist.AddSongEntry(path);
+    LyricsWindow* w = controller->Window();
+    const auto play = [&](int index) {
+        parts->playlist.SetCurrentIndex(index);
+        controller->StartSearch();
+        controller->Search().WaitIdle();
+    };
+    struct Case {
+        int index;
+        const char* shown;  // at 20 s; null: not found
+    } cases[] = {{2, "嵌入二"}, {3, "文本二"}, {4, nullptr}, {5, nullptr}, {1, "two"}};
+    for (const Case& c : cases) {
+        play(c.index);
+        EXPECT_EQ(w->notFoundLabel->isVisibleTo(w), c.shown == nullptr) << c.index;
+        if (c.shown) {
+            EXPECT_EQ(CurrentAt(20000), Ui(c.shown)) << c.index;
+        }
+    }
+
+    // A lyric file beside the song, in the lyrics folder or associated wins over the tag.
+    Put("sylt.lrc", "[00:20.00]beside");
+    play(2);
+    EXPECT_EQ(CurrentAt(20000), QStringLiteral("beside"));
+    std::remove(LocalToUtf8(files.dir + "/sylt.lrc").c_str());
+    QDir(dir.path()).mkdir("lrc");
+    Put("lrc/sylt.lrc", "[00:20.00]folder");
+    parts->settings.lyricsFolder = files.dir + "/lrc/";
+    play(2);
+    EXPECT_EQ(CurrentAt(20000), QStringLiteral("folder"));
 }
 
 }  // namespace
