@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/filenames.h"
+
 namespace tavimo {
 
 std::string ExecutableDirectory() {
@@ -37,7 +39,7 @@ std::string ChooseProgramDirectory(const ProgramDirectoryInputs& in) {
         return dir;
     }
     // An installed player keeps its files per user, also when root could write to its folder.
-    if (!in.exeDir.empty() && in.exeDirWritable && in.exeDir != in.installBinDir) return in.exeDir;
+    if (!in.exeDir.empty() && in.exeDirWritable && !in.installed) return in.exeDir;
     std::string config;
     if (!in.xdgConfigHome.empty() && in.xdgConfigHome.front() == '/') {
         config = in.xdgConfigHome;
@@ -49,6 +51,20 @@ std::string ChooseProgramDirectory(const ProgramDirectoryInputs& in) {
     return config + "/tavimo";
 }
 
+bool IsInstalledProgram() {
+    const std::string exeDir = ExecutableDirectory();
+    struct stat st;
+    return !exeDir.empty() &&
+           stat((exeDir + "/" + TAVIMO_INSTALL_MARKER_FROM_BINDIR).c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
+std::string ChooseHelperPath(bool installed, const std::string& exeDir, bool besideExists,
+                             const std::string& builtPath) {
+    const std::string beside = exeDir + "/tavimo-decode";
+    return installed || besideExists ? beside : builtPath;
+}
+
 LocalText ResolveProgramDirectory() {
     const auto env = [](const char* name) {
         const char* value = std::getenv(name);
@@ -58,12 +74,12 @@ LocalText ResolveProgramDirectory() {
     in.tavimoHome = env("TAVIMO_HOME");
     in.exeDir = ExecutableDirectory();
     in.exeDirWritable = !in.exeDir.empty() && access(in.exeDir.c_str(), W_OK) == 0;
-    in.installBinDir = TAVIMO_INSTALL_BINDIR;
+    in.installed = IsInstalledProgram();
     in.xdgConfigHome = env("XDG_CONFIG_HOME");
     in.home = env("HOME");
     const std::string dir = ChooseProgramDirectory(in);
     if (dir != in.exeDir) MakeDirectories(dir);
-    return Utf8ToLocal(dir);
+    return FsToLocal(dir);
 }
 
 LocalText ProgramFiles::PlaylistFile() const {

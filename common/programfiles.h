@@ -14,24 +14,35 @@ inline LocalText Local(std::string_view utf8) {
 }
 
 // The directory the program keeps its files in, without a trailing "/": $TAVIMO_HOME when set
-// (tests and portable use), else the executable's directory when it is writable and not the
-// folder the player is installed to, else $XDG_CONFIG_HOME/tavimo (default ~/.config/tavimo),
+// (tests and portable use), else the executable's directory when the program is not installed
+// and the directory is writable, else $XDG_CONFIG_HOME/tavimo (default ~/.config/tavimo),
 // created on first use.
 LocalText ResolveProgramDirectory();
 
-// The running program's directory (UTF-8, without a trailing "/"), empty when unknown.
+// The running program's directory (file-system bytes, without a trailing "/"), empty when
+// unknown.
 std::string ExecutableDirectory();
 
-// What the choice depends on (UTF-8 paths; empty when unset).
+// Whether the running program is an installed one: `cmake --install` puts a marker file under
+// share/tavimo/ of the prefix, found here relative to the executable, whatever the prefix.
+// A program in the build tree (or a copy of it elsewhere) has none.
+bool IsInstalledProgram();
+
+// What the choice depends on (file-system paths; empty when unset).
 struct ProgramDirectoryInputs {
     std::string tavimoHome;
     std::string exeDir;
     bool exeDirWritable = false;
-    std::string installBinDir;
+    bool installed = false;
     std::string xdgConfigHome;
     std::string home;
 };
 std::string ChooseProgramDirectory(const ProgramDirectoryInputs& in);
+
+// The decoding helper to run: an installed program runs only the helper beside it; a program
+// that is not installed runs the one beside it when there is one, else the one it was built with.
+std::string ChooseHelperPath(bool installed, const std::string& exeDir, bool besideExists,
+                             const std::string& builtPath);
 
 struct ProgramFiles {
     LocalText dir;

@@ -21,11 +21,16 @@ namespace tavimo {
 
 namespace {
 
-// Where the helper is: beside the running program when installed, else in the build tree.
+// Where the helper is: beside an installed program only; beside one that is not installed, or
+// in the build tree it was built in.
 std::string DecodeHelperPath() {
-    const std::string beside = ExecutableDirectory() + "/tavimo-decode";
-    if (access(beside.c_str(), X_OK) == 0) return beside;
-    return TAVIMO_DECODE_HELPER_BUILT;
+    static const std::string path = [] {
+        const std::string exeDir = ExecutableDirectory();
+        return ChooseHelperPath(IsInstalledProgram(), exeDir,
+                                access((exeDir + "/tavimo-decode").c_str(), X_OK) == 0,
+                                TAVIMO_DECODE_HELPER_BUILT);
+    }();
+    return path;
 }
 
 struct Helper {

@@ -212,15 +212,28 @@ TEST(ProgramDirectory, ChoosesTheFolderForTheFiles) {
         ProgramDirectoryInputs in;
         std::string expected;
     } cases[] = {
-        {{"/t/home/", "/opt/p", true, "/usr/local/bin", "/x", "/h"}, "/t/home"},
-        {{"", "/opt/p", true, "/usr/local/bin", "/x", "/h"}, "/opt/p"},
-        {{"", "/opt/p", false, "/usr/local/bin", "/x", "/h"}, "/x/tavimo"},
+        {{"/t/home/", "/opt/p", true, true, "/x", "/h"}, "/t/home"},
+        {{"", "/opt/p", true, false, "/x", "/h"}, "/opt/p"},
+        {{"", "/opt/p", false, false, "/x", "/h"}, "/x/tavimo"},
         // Installed: root may write to the folder, the files still go per user.
-        {{"", "/usr/local/bin", true, "/usr/local/bin", "", "/root"}, "/root/.config/tavimo"},
-        {{"", "/usr/bin", false, "/usr/local/bin", "relative", "/h"}, "/h/.config/tavimo"},
-        {{"", "", false, "/usr/local/bin", "", ""}, "/tmp/tavimo"},
+        {{"", "/usr/local/bin", true, true, "", "/root"}, "/root/.config/tavimo"},
+        {{"", "/opt/tavimo/bin", true, true, "/cfg", "/h"}, "/cfg/tavimo"},
+        {{"", "/usr/bin", false, true, "relative", "/h"}, "/h/.config/tavimo"},
+        {{"", "", false, false, "", ""}, "/tmp/tavimo"},
     };
     for (const Case& c : cases) EXPECT_EQ(ChooseProgramDirectory(c.in), c.expected);
+}
+
+TEST(ProgramDirectory, AnInstalledPlayerRunsOnlyItsOwnHelper) {
+    // installed, helper beside, expected
+    EXPECT_EQ(ChooseHelperPath(true, "/usr/bin", true, "/src/build/tavimo-decode"),
+              "/usr/bin/tavimo-decode");
+    EXPECT_EQ(ChooseHelperPath(true, "/usr/bin", false, "/src/build/tavimo-decode"),
+              "/usr/bin/tavimo-decode");  // missing: the song fails, nothing else is run
+    EXPECT_EQ(ChooseHelperPath(false, "/src/build/app", false, "/src/build/tavimo-decode"),
+              "/src/build/tavimo-decode");
+    EXPECT_EQ(ChooseHelperPath(false, "/portable", true, "/src/build/tavimo-decode"),
+              "/portable/tavimo-decode");
 }
 
 }  // namespace
