@@ -161,21 +161,42 @@ void PlaylistEditor::AddFolder() {
     list_.SelectRow(list_.Count() - 1);
 }
 
-void PlaylistEditor::AddDroppedFile(const LocalText& path) {
+namespace {
+
+bool IsDroppableSong(const LocalText& path) {
     const LocalText ending = RightBytes(path, 3);
-    if (ending != "mp3" && ending != "MP3") return;
-    if (!PlaylistFileCanHold(path)) return;
-    list_.AddSongEntry(path);
+    return (ending == "mp3" || ending == "MP3") && PlaylistFileCanHold(path);
+}
+
+}  // namespace
+
+void PlaylistEditor::AddDroppedFile(const LocalText& path) {
+    AddDroppedFiles({path});
+}
+
+int PlaylistEditor::AppendDroppedSongs(const std::vector<LocalText>& paths) {
+    std::vector<LocalText> songs;
+    for (const LocalText& path : paths) {
+        if (IsDroppableSong(path)) songs.push_back(path);
+    }
+    const int added = static_cast<int>(songs.size());
+    if (added == 0) return 0;
+    std::vector<LocalText> links(songs.size(), kNoLyricLink);
+    list_.AddSongEntries(std::move(songs), std::move(links));
+    // One save for the whole batch: the file ends up with the same bytes as after a save per
+    // song, without writing the growing list again for every one of them.
     Save();
-    playSongAt_(list_.Count());
+    return added;
 }
 
 void PlaylistEditor::AddDroppedFiles(const std::vector<LocalText>& paths) {
-    for (const LocalText& path : paths) AddDroppedFile(path);
+    // Each accepted song would start and be replaced by the next at once: only the last one
+    // is started.
+    if (AppendDroppedSongs(paths) > 0) playSongAt_(list_.Count());
 }
 
 void PlaylistEditor::AddCommandLineFiles(const std::vector<LocalText>& args) {
-    AddDroppedFiles(args);
+    AppendDroppedSongs(args);
     if (!args.empty()) playSongAt_(list_.Count());
 }
 

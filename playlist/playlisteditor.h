@@ -29,10 +29,12 @@ public:
     // Adds, saves and plays a path whose last three bytes are exactly "mp3" or "MP3"; anything
     // else is ignored silently.
     void AddDroppedFile(const LocalText& path);
-    // Each path in order; the last accepted one ends up playing.
+    // Each path offered as a dropped file, in order, the list saved once after the batch; the
+    // last accepted one is started.
     void AddDroppedFiles(const std::vector<LocalText>& paths);
-    // Command-line arguments: each offered as a dropped file, then the last song of the list
-    // started when there was at least one argument, accepted or not.
+    // Command-line arguments: each offered as a dropped file, the list saved once after the
+    // batch, then the last song of the list started when there was at least one argument,
+    // accepted or not.
     void AddCommandLineFiles(const std::vector<LocalText>& args);
 
     void RemoveSelectedSong();
@@ -41,6 +43,9 @@ public:
     void Save() const;
 
 private:
+    // Appends the paths a drop accepts and saves once; the number appended.
+    int AppendDroppedSongs(const std::vector<LocalText>& paths);
+
     Playlist& list_;
     MediaPlayer& media_;
     Dialogs& dialogs_;

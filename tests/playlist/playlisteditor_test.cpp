@@ -1,9 +1,11 @@
 #include "playlist/playlisteditor.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/filenames.h"
 #include "common/files.h"
 #include "common/programfiles.h"
 #include "playlist/playlistfile.h"
@@ -215,7 +217,7 @@ TEST_F(PlaylistEditorTest, SeveralDroppedFilesAreAddedInOrderAndTheLastAcceptedP
     editor.AddDroppedFiles({"/d/a.mp3", "/d/b.txt", "/d/c.MP3", "/d/e.Mp3"});
     EXPECT_EQ(list.SongPaths(), (std::vector<LocalText>{"/m/old.mp3", "/d/a.mp3", "/d/c.MP3"}));
     EXPECT_EQ(SavedPaths(), list.SongPaths());
-    EXPECT_EQ(started, (std::vector<int>{2, 3}));
+    EXPECT_EQ(started, (std::vector<int>{3}));
 }
 
 TEST_F(PlaylistEditorTest, CommandLineStartsTheLastSongWhenThereWereArguments) {
@@ -228,7 +230,7 @@ TEST_F(PlaylistEditorTest, CommandLineStartsTheLastSongWhenThereWereArguments) {
         {"no arguments", {}, 2, {}},
         {"refused argument, loaded songs", {"/x/a.wav"}, 2, {2}},
         {"refused argument, empty list", {"/x/a.wav"}, 0, {0}},
-        {"two songs", {"/x/a.mp3", "/x/b.mp3"}, 1, {2, 3, 3}},
+        {"two songs", {"/x/a.mp3", "/x/b.mp3"}, 1, {3}},
     };
     for (const Case& c : cases) {
         list.Clear();
@@ -238,6 +240,68 @@ TEST_F(PlaylistEditorTest, CommandLineStartsTheLastSongWhenThereWereArguments) {
         EXPECT_EQ(started, c.started) << c.what;
     }
     EXPECT_EQ(SavedPaths(), (std::vector<LocalText>{"/m/0", "/x/a.mp3", "/x/b.mp3"}));
+}
+
+// The times the playlist file was replaced (a save renames a new file over it), as the kernel
+// reports them. The temporary names' moves are watched too: without them the kernel would merge
+// the unread moves onto the one name into a single event.
+class SaveCounter {
+public:
+    SaveCounter(const LocalText& folder, const LocalText& file) {
+        const std::string path = LocalToFs(file);
+        name_ = path.substr(path.rfind('/') + 1);
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        watch_ = inotify_add_watch(fd_, LocalToFs(folder).c_str(), IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~SaveCounter() { close(fd_); }
+    bool Ok() const { return fd_ >= 0 && watch_ >= 0; }
+    int Saves() {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && name_ == event->name) ++saves_;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return saves_;
+    }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+    int watch_ = -1;
+    int saves_ = 0;
+};
+
+// Thousands of songs in one go (the command line, or one drop) write the file once, with the
+// bytes a save after every song would have left.
+TEST_F(PlaylistEditorTest, ABatchOfSongsIsSavedOnceWithTheSameBytes) {
+    std::vector<LocalText> args;
+    Playlist expected;
+    expected.AddSongEntry("/m/kept.mp3", "/l/kept.lrc");
+    for (int i = 0; i < 3000; ++i) {
+        const LocalText path = Local("/音乐/歌 ") + std::to_string(i) + (i % 7 ? ".mp3" : ".wav");
+        args.push_back(path);
+        if (i % 7) expected.AddSongEntry(path);
+    }
+    const std::string want = FormatPlaylist(expected.SongPaths(), expected.LyricLinks());
+    for (const bool dropped : {false, true}) {
+        list.Clear();
+        list.AddSongEntry("/m/kept.mp3", "/l/kept.lrc");
+        started.clear();
+        SaveCounter counter(folder.Path(), File());
+        ASSERT_TRUE(counter.Ok());
+        if (dropped)
+            editor.AddDroppedFiles(args);
+        else
+            editor.AddCommandLineFiles(args);
+        EXPECT_EQ(counter.Saves(), 1) << dropped;
+        EXPECT_EQ(TestFolder::Read(File()), want) << dropped;
+        EXPECT_EQ(list.SongPaths(), expected.SongPaths()) << dropped;
+        EXPECT_EQ(started, std::vector<int>{expected.Count()}) << dropped;
+        EXPECT_EQ(view.rows.size(), static_cast<std::size_t>(expected.Count()));
+    }
 }
 
 TEST_F(PlaylistEditorTest, RemovingTheSelectedSongKeepsTheCurrentSongOrStopsIt) {

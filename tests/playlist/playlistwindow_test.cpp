@@ -138,8 +138,8 @@ TEST_F(PlayerPlaylistTest, StartLoadsThePlaylistAndPlaysTheCommandLineSongs) {
     EXPECT_EQ(state.playlist.SongPaths(), (std::vector<LocalText>{kept, a, b}));
     EXPECT_EQ(state.playlist.LyricLink(1), "/l/kept.lrc");
     EXPECT_EQ(SavedPaths(), state.playlist.SongPaths());
-    // Each accepted file starts as it is added, then the last song once more.
-    EXPECT_EQ(Opened(), (std::vector<std::string>{a, b, b}));
+    // Only the last song starts: the songs before it would be replaced at once.
+    EXPECT_EQ(Opened(), (std::vector<std::string>{b}));
     EXPECT_EQ(state.playlist.CurrentIndex(), 3);
     EXPECT_EQ(player.Main().SelectedRow(), 2);
     EXPECT_TRUE(dialogs.messages.empty());
@@ -205,7 +205,7 @@ TEST_F(PlayerPlaylistTest, DroppedFilesAreOfferedInOrderAndTheLastAcceptedPlays)
     QApplication::sendEvent(&player.Main(), &drop);
     EXPECT_EQ(state.playlist.SongPaths(), (std::vector<LocalText>{a, b}));
     EXPECT_EQ(SavedPaths(), state.playlist.SongPaths());
-    EXPECT_EQ(Opened(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(Opened(), (std::vector<std::string>{b}));
     EXPECT_EQ(state.playlist.CurrentIndex(), 2);
 }
 
