@@ -44,6 +44,9 @@ PlaybackControl::PlaybackControl(AppState& state, MainWindow& window, MediaPlaye
     window.songList->installEventFilter(new EnterKeyFilter(this, [this] { OnListActivated(); }));
     connect(window.progressBar, &QSlider::valueChanged, this, &PlaybackControl::OnSeek);
     connect(window.volumeBar, &QSlider::valueChanged, this, &PlaybackControl::OnVolume);
+    // The component starts at the bar's volume, so that the first song is not heard at another
+    // level until its start sets the volume again.
+    OnVolume(window.volumeBar->value());
 }
 
 QString PlaybackControl::FormatTime(int seconds) {

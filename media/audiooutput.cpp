@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace tavimo {
 
@@ -19,6 +20,8 @@ constexpr double kDeviceBufferSeconds = 8192.0 / 44100.0;
 // Decoded audio held ahead of the device: 0.74 s at 44.1 kHz.
 constexpr std::size_t kRingFrames = 32768;
 constexpr double kGateFadeSeconds = 0.005;
+// Room for the fade-out of a cut: 5 ms at up to 384 kHz.
+constexpr std::size_t kMaxTailFrames = 2048;
 constexpr double kGainGlideSeconds = 0.02;
 
 std::int64_t NowNs() {
@@ -83,14 +86,20 @@ bool SwitchToDummy() {
 
 }  // namespace
 
-AudioOutput::AudioOutput() : ring_(kRingFrames) {
+AudioOutput::AudioOutput() : ring_(kRingFrames), tail_(2 * kMaxTailFrames) {
     targetGain_[0].store(1.0f);
     targetGain_[1].store(1.0f);
 }
 
 AudioOutput::~AudioOutput() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    Close();
     if (haveSdl_) ReleaseSdlAudio();
+}
+
+std::size_t AudioOutput::PeriodFrames(int rate) {
+    std::size_t samples = 1;
+    while (samples * 2 <= rate * kDeviceBufferSeconds * 1.4 && samples < 32768) samples *= 2;
+    return samples;
 }
 
 bool AudioOutput::Prepare() {
@@ -105,9 +114,7 @@ bool AudioOutput::Open(int rate) {
     want.freq = rate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    int samples = 1;
-    while (samples * 2 <= rate * kDeviceBufferSeconds * 1.4) samples *= 2;
-    want.samples = static_cast<Uint16>(std::min(samples, 32768));
+    want.samples = static_cast<Uint16>(PeriodFrames(rate));
     want.callback = &AudioOutput::Callback;
     want.userdata = this;
     rate_.store(rate);
@@ -116,6 +123,7 @@ bool AudioOutput::Open(int rate) {
     gain_[0] = targetGain_[0].load();
     gain_[1] = targetGain_[1].load();
     gate_ = 0.0f;
+    tailFrames_ = tailPos_ = 0;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device takes, and the callback always
     // sees stereo float at the song's rate.
@@ -135,12 +143,34 @@ bool AudioOutput::Open(int rate) {
 
 void AudioOutput::Close() {
     if (device_ == 0) return;
+    // Closing cuts off what the device holds after its last request; that must be the silence
+    // after a fade-out, not the middle of the sound.
+    SetRunning(false);
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::microseconds(PeriodFrames(Rate()) * 1000000 / std::max(Rate(), 1)) +
+        std::chrono::milliseconds(100);
+    while (!Faded() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     SDL_CloseAudioDevice(device_);
     device_ = 0;
 }
 
 void AudioOutput::Reset() {
     if (device_ != 0) SDL_LockAudioDevice(device_);
+    if (device_ != 0 && gate_ > 0.0f) {
+        // The sound was still going: what follows it in the ring fades out before the cut, as
+        // the callback would have faded it. (A tail still unplayed means the gate was shut.)
+        const std::size_t fade =
+            std::min(kMaxTailFrames, static_cast<std::size_t>(gate_ / gateStep_ + 0.999f));
+        const std::size_t n = ring_.Read(tail_.data(), fade);
+        for (std::size_t i = 0; i < n; ++i) {
+            gate_ = std::max(gate_ - gateStep_, 0.0f);
+            for (int c = 0; c < 2; ++c) tail_[2 * i + c] *= gain_[c] * gate_;
+        }
+        tailFrames_ = n;
+        tailPos_ = 0;
+    }
     ring_.Clear();
     endMarked_.store(false);
     gate_ = 0.0f;
@@ -188,6 +218,13 @@ void AudioOutput::Callback(void* self, Uint8* stream, int len) {
 }
 
 void AudioOutput::Fill(float* out, std::size_t frames) {
+    // The fade-out of a cut comes first; it is no part of the ring's audio or its clock.
+    const std::size_t tail = std::min(frames, tailFrames_ - tailPos_);
+    std::memcpy(out, tail_.data() + 2 * tailPos_, tail * 2 * sizeof(float));
+    tailPos_ += tail;
+    out += 2 * tail;
+    frames -= tail;
+
     const bool running = running_.load();
     std::size_t want = frames;
     // Closed gate: only the frames of the fade-out are still taken.
@@ -208,7 +245,7 @@ void AudioOutput::Fill(float* out, std::size_t frames) {
     // Run dry: whatever comes next fades in rather than starting with a click.
     if (got < want) gate_ = 0.0f;
 
-    faded_.store(!running && gate_ == 0.0f);
+    faded_.store(!running && gate_ == 0.0f && tailPos_ == tailFrames_);
     const std::int64_t now = NowNs();
     if (got > 0 && firstFrameNs_.load() == 0) firstFrameNs_.store(now);
     seq_.fetch_add(1);

@@ -5,9 +5,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "media/samplering.h"
 
@@ -32,14 +34,24 @@ public:
     // with what the ring holds. Falls back to SDL's dummy driver when there is no sound device.
     // The ring and the clock are kept. May take a while.
     bool Open(int rate);
+    // Frames the device asks for in one request at `rate`.
+    static std::size_t PeriodFrames(int rate);
+    // Frames the ring must hold before sound may start at `rate`: the device's first requests
+    // come in quick succession, and a request the ring cannot fill would be padded with silence.
+    std::size_t StartFrames(int rate) const {
+        return std::min(2 * PeriodFrames(rate), ring_.Capacity() / 2);
+    }
     // Brings up SDL's audio without opening a device; false when there is no driver at all.
     bool Prepare();
     int Rate() const { return rate_.load(); }
-    // Closes the device. SDL lets what it holds play out first, holding the calling thread for
+    // Fades the sound out (waiting for the device to take the fade, a period at most), then
+    // closes the device. SDL lets what it holds play out first, holding the calling thread for
     // two device periods (about 190 ms at 44.1 kHz).
     void Close();
     bool IsOpen() const { return device_ != 0; }
-    // Empties the ring and zeroes the clock; the gate must be closed.
+    // Empties the ring and zeroes the clock; the gate must be closed. Sound still under way is
+    // not cut off: the next few milliseconds of the ring play on, fading out, before whatever
+    // is written next.
     void Reset();
     std::size_t Write(const float* frames, std::size_t count) { return ring_.Write(frames, count); }
     std::size_t Free() const { return ring_.Free(); }
@@ -49,6 +61,8 @@ public:
     void MarkEnd() { endMarked_.store(true); }
     // The gate is closed, its fade is over and the device has played all it took.
     bool Idle() const;
+    // The gate is closed and the device has taken its fade.
+    bool Faded() const { return !running_.load() && faded_.load(); }
 
     // --- Any thread.
     // The callback takes from the ring only while running; opening and closing fade over a few
@@ -80,6 +94,9 @@ private:
     // Callback only (and Reset, under the device lock).
     float gain_[2] = {0.0f, 0.0f};
     float gate_ = 0.0f;              // fade of the running gate, 0..1
+    std::vector<float> tail_;        // the fade-out of a cut, gains applied; played first
+    std::size_t tailFrames_ = 0;     // frames in tail_
+    std::size_t tailPos_ = 0;        // frames of tail_ played
     std::atomic<bool> faded_{true};  // written by the callback: closed gate, fade-out done
     float gateStep_ = 1.0f;
     float gainStep_ = 1.0f;

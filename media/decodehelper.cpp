@@ -32,19 +32,18 @@ bool WriteAll(const void* data, std::size_t size) {
                    [](char* p, std::size_t n) { return write(1, p, n); });
 }
 
-int Run() {
-    // Damaged files make FFmpeg chatty; our own log names the failing call instead.
-    av_log_set_level(AV_LOG_QUIET);
+// Reads an open command and answers it; the decoder when the file holds a song to decode.
+// False when the player has gone or spoke out of turn.
+bool OpenSong(std::unique_ptr<FfmpegDecoder>& dec) {
     char command = 0;
     std::uint8_t probe = 0;
     std::uint32_t size = 0;
-    // The player may never need this helper and close it unused.
-    if (!ReadAll(&command, 1)) return 0;
+    if (!ReadAll(&command, 1)) return false;
     if (command != kDecodeOpen || !ReadAll(&probe, 1) || !ReadAll(&size, sizeof size) ||
         size > 65536)
-        return 1;
+        return false;
     std::string path(size, '\0');
-    if (!ReadAll(path.data(), size)) return 1;
+    if (!ReadAll(path.data(), size)) return false;
     DecodeHeader header{DecodeOutcome::kNone, 0, 0};
 
     // The content decides, never the name.
@@ -61,17 +60,25 @@ int Run() {
     }
     if (!format) {
         std::fprintf(stderr, "tavimo media: %s: not a recognised audio file\n", path.c_str());
-        return WriteAll(&header, sizeof header) ? 0 : 1;
-    }
-    if (probe && std::strcmp(format->name, "mp3") == 0) {
+    } else if (probe && std::strcmp(format->name, "mp3") == 0) {
         header.outcome = DecodeOutcome::kMp3;
-        return WriteAll(&header, sizeof header) ? 0 : 1;
+    } else if ((dec = FfmpegDecoder::Open(path, format))) {
+        header = {DecodeOutcome::kOpened, dec->SampleRate(), dec->LengthFrames()};
     }
-    std::unique_ptr<FfmpegDecoder> dec = FfmpegDecoder::Open(path, format);
-    if (!dec) return WriteAll(&header, sizeof header) ? 0 : 1;
-    header = {DecodeOutcome::kOpened, dec->SampleRate(), dec->LengthFrames()};
-    if (!WriteAll(&header, sizeof header)) return 1;
+    return WriteAll(&header, sizeof header);
+}
 
+int Run() {
+    // Damaged files make FFmpeg chatty; our own log names the failing call instead.
+    av_log_set_level(AV_LOG_QUIET);
+    // A file that holds no song to decode here leaves the helper waiting for the next one. The
+    // player may also never need it and close it unused.
+    std::unique_ptr<FfmpegDecoder> dec;
+    while (!dec) {
+        if (!OpenSong(dec)) return 0;
+    }
+
+    char command = 0;
     std::vector<float> frames(2 * kDecodeMaxFrames);
     while (ReadAll(&command, 1)) {
         if (command == kDecodeRead) {

@@ -8,8 +8,10 @@
 //   helper         DecodeHeader
 //   player         'R' uint32 maxFrames        -> helper: uint32 n, n stereo float frames
 //   player         'S' int64 frame             -> helper: uint8 ok
-// A helper is started ahead of its song and waits for 'O' with FFmpeg loaded; it ends when the
-// player closes its end. Integers are in the machine's own order.
+// A helper is started ahead of its song and waits for 'O' with FFmpeg loaded; after an 'O' that
+// opened nothing (kNone, kMp3) it waits for the next one. It ends when the player closes its end.
+// The player allows every exchange a time limit and ends a helper that misses it. Integers are in
+// the machine's own order.
 
 #include <sys/types.h>
 

@@ -24,6 +24,13 @@ public:
     // The next Read starts exactly at `frame` (clamped to 0..LengthFrames()). False when the
     // file cannot be positioned; the decoder then reads as ended.
     virtual bool SeekTo(std::int64_t frame) = 0;
+    // The decoder broke down (its helper stalled or died) rather than reaching the file's end.
+    virtual bool Failed() const { return false; }
+    // From any thread, while another may be inside Read or SeekTo: ends the decoding at once, so
+    // that a closing player does not wait for it; the decoder then reads as failed.
+    virtual void Abort() {}
+    // Reaps a helper process that has ended meanwhile (the decoder then reads as failed).
+    virtual void ReapIfGone() {}
 };
 
 // Opens a song file, recognising MP3, WAV and WMA from its content (never from its name). Null

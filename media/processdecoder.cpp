@@ -1,5 +1,6 @@
 #include "media/processdecoder.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -38,12 +40,21 @@ struct Helper {
     int socket = -1;
 };
 
+// How long one exchange with a helper may take: decoding a read's worth takes a few
+// milliseconds, opening a song some tens; a helper that takes longer is stuck.
+constexpr int kExchangeLimitMs = 1000;
+
+// Nothing of the helper's is worth waiting for: end it at once and reap it (SIGKILL also ends
+// a stopped process).
+void KillHelper(pid_t pid) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 void EndHelper(const Helper& helper) {
     close(helper.socket);
-    // Nothing of the helper's is worth waiting for: end it at once and reap it.
-    kill(helper.pid, SIGKILL);
-    while (waitpid(helper.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    KillHelper(helper.pid);
 }
 
 Helper SpawnHelper() {
@@ -87,8 +98,23 @@ Helper TakeHelper(bool& spared) {
 }
 
 void ReadySpareHelper() {
+    {
+        std::lock_guard<std::mutex> lock(spareMutex);
+        if (spare.pid > 0) return;
+    }
     const Helper helper = SpawnHelper();
     if (helper.pid < 0) return;
+    std::lock_guard<std::mutex> lock(spareMutex);
+    if (spare.pid < 0) {
+        spare = helper;
+    } else {
+        EndHelper(helper);
+    }
+}
+
+// A helper that found no song in a file waits for the next one: it becomes the spare, so that
+// files that hold no song do not cost a helper start each.
+void KeepAsSpare(const Helper& helper) {
     std::lock_guard<std::mutex> lock(spareMutex);
     if (spare.pid < 0) {
         spare = helper;
@@ -110,18 +136,23 @@ std::unique_ptr<ProcessDecoder> ProcessDecoder::Open(const std::string& utf8Path
     std::unique_ptr<ProcessDecoder> dec;
     DecodeHeader header{};
     // A spare may have ended while it waited (the system ending idle processes, say); a fresh
-    // helper then takes the song.
+    // helper then takes the song. One that stalled on the file would stall again: no retry.
     for (bool spared = true; spared && !dec;) {
         const Helper helper = TakeHelper(spared);
         if (helper.pid < 0) break;
         dec.reset(new ProcessDecoder(helper.pid, helper.socket));
-        if (!dec->Send(command.data(), command.size()) || !dec->Receive(&header, sizeof header))
-            dec.reset();
+        if (dec->Send(command.data(), command.size()) && dec->Receive(&header, sizeof header))
+            break;
+        if (dec->stalled_) spared = false;
+        dec.reset();
+    }
+    if (dec && header.outcome != DecodeOutcome::kOpened) {
+        KeepAsSpare({std::exchange(dec->pid_, -1), std::exchange(dec->socket_, -1)});
+        dec.reset();
     }
     ReadySpareHelper();
-    if (!dec) return nullptr;  // the helper failed
     outcome = header.outcome;
-    if (header.outcome != DecodeOutcome::kOpened) return nullptr;
+    if (!dec) return nullptr;
     if (header.rate <= 0 || header.lengthFrames < 0) {
         outcome = DecodeOutcome::kNone;
         return nullptr;
@@ -132,28 +163,67 @@ std::unique_ptr<ProcessDecoder> ProcessDecoder::Open(const std::string& utf8Path
 }
 
 ProcessDecoder::~ProcessDecoder() {
-    EndHelper({pid_, socket_});
+    if (socket_ >= 0) close(socket_);
+    if (pid_ > 0) KillHelper(pid_);
+}
+
+void ProcessDecoder::Abort() {
+    broken_.store(true);
+    // Wakes a Read or SeekTo waiting on the helper; the descriptor itself stays valid.
+    shutdown(socket_, SHUT_RDWR);
+}
+
+void ProcessDecoder::ReapIfGone() {
+    if (pid_ <= 0) return;
+    pollfd fd{socket_, POLLIN | POLLRDHUP, 0};
+    if (poll(&fd, 1, 0) == 1 && (fd.revents & (POLLHUP | POLLRDHUP | POLLERR))) Break();
+}
+
+void ProcessDecoder::Break() {
+    broken_.store(true);
+    if (pid_ > 0) KillHelper(std::exchange(pid_, -1));
+}
+
+bool ProcessDecoder::Move(char* p, std::size_t size, bool sending) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kExchangeLimitMs);
+    while (size > 0 && !broken_.load()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        pollfd fd{socket_, static_cast<short>(sending ? POLLOUT : POLLIN), 0};
+        const int ready = left > 0 ? poll(&fd, 1, static_cast<int>(left) + 1) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            if (ready == 0) {
+                std::fprintf(stderr, "tavimo media: the decoding helper stalled\n");
+                stalled_ = true;
+            }
+            break;
+        }
+        // No SIGPIPE when the helper has gone: the player must not die with it.
+        const ssize_t n = sending ? send(socket_, p, size, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                  : recv(socket_, p, size, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n <= 0) break;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    if (size > 0) Break();
+    return size == 0;
 }
 
 bool ProcessDecoder::Send(const void* data, std::size_t size) {
-    // No SIGPIPE when the helper has gone: the player must not die with it.
-    broken_ = broken_ || !MoveAll(const_cast<char*>(static_cast<const char*>(data)), size,
-                                  [this](char* p, std::size_t n) {
-                                      return send(socket_, p, n, MSG_NOSIGNAL);
-                                  });
-    return !broken_;
+    return Move(const_cast<char*>(static_cast<const char*>(data)), size, true);
 }
 
 bool ProcessDecoder::Receive(void* data, std::size_t size) {
-    broken_ = broken_ || !MoveAll(static_cast<char*>(data), size, [this](char* p, std::size_t n) {
-                  return recv(socket_, p, n, 0);
-              });
-    return !broken_;
+    return Move(static_cast<char*>(data), size, false);
 }
 
 std::size_t ProcessDecoder::Read(float* out, std::size_t maxFrames) {
     std::size_t total = 0;
-    while (total < maxFrames && !broken_) {
+    while (total < maxFrames && !broken_.load()) {
         const auto ask =
             static_cast<std::uint32_t>(std::min<std::size_t>(maxFrames - total, kDecodeMaxFrames));
         char command[1 + sizeof ask];
@@ -162,7 +232,7 @@ std::size_t ProcessDecoder::Read(float* out, std::size_t maxFrames) {
         std::uint32_t got = 0;
         if (!Send(command, sizeof command) || !Receive(&got, sizeof got)) break;
         if (got > ask) {
-            broken_ = true;
+            Break();
             break;
         }
         if (!Receive(out + 2 * total, got * 2 * sizeof(float))) break;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,9 @@
 namespace tavimo {
 
 // A song decoded by FFmpeg in a helper process (tavimo-decode), which this decoder takes over
-// and ends. Reads and seeks wait on the helper; they belong on the playback thread.
+// and ends. Reads and seeks wait on the helper; they belong on the playback thread. Every
+// exchange has a time limit: a helper that misses it, or that has gone, is ended and reaped at
+// once, and the decoder reads as failed.
 class ProcessDecoder final : public Decoder {
 public:
     // The helper recognises the content from the data; with `probe` it answers kMp3 for MP3
@@ -24,17 +27,25 @@ public:
     std::int64_t LengthFrames() const override { return length_; }
     std::size_t Read(float* out, std::size_t maxFrames) override;
     bool SeekTo(std::int64_t frame) override;
+    bool Failed() const override { return broken_.load(); }
+    void Abort() override;
+    void ReapIfGone() override;
 
 private:
     ProcessDecoder(pid_t pid, int socket) : pid_(pid), socket_(socket) {}
     bool Send(const void* data, std::size_t size);
     bool Receive(void* data, std::size_t size);
+    // Moves all bytes through the socket (`sending` or receiving) within the exchange's limit.
+    bool Move(char* p, std::size_t size, bool sending);
+    void Break();
 
-    pid_t pid_;
-    int socket_;
+    pid_t pid_;             // -1 once reaped; owner's thread only
+    int socket_;            // open until destruction, so that Abort may shut it from any thread
+    bool stalled_ = false;  // an exchange ran out of time
     int rate_ = 0;
     std::int64_t length_ = 0;
-    bool broken_ = false;  // the helper is gone or spoke out of turn: reads as ended
+    // The helper stalled, is gone or spoke out of turn: reads as ended.
+    std::atomic<bool> broken_{false};
 };
 
 }  // namespace tavimo

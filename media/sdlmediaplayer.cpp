@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <vector>
 
 #include "media/volumecurve.h"
@@ -12,6 +13,8 @@ namespace {
 
 // Frames decoded per step of the playback thread.
 constexpr std::size_t kChunkFrames = 2048;
+// The longest position in milliseconds.
+constexpr std::int64_t kMaxMs = std::numeric_limits<std::int32_t>::max();
 // The shortest sleep of the playback thread; also its period while a paused device plays out.
 constexpr auto kRefillPeriod = std::chrono::milliseconds(20);
 
@@ -30,6 +33,8 @@ SdlMediaPlayer::~SdlMediaPlayer() {
         std::lock_guard<std::mutex> lock(mutex_);
         quit_ = true;
         output_.SetRunning(false);
+        // Closing never waits for a helper: whatever it is doing ends now.
+        if (decoder_) decoder_->Abort();
     }
     wake_.notify_all();
     thread_.join();
@@ -46,14 +51,19 @@ bool SdlMediaPlayer::Open(const LocalText& path) {
         ++generation_;
         output_.SetRunning(false);
         unused = std::move(incoming_);
+        // The song being replaced is not waited for, whatever its helper is doing.
+        if (decoder_) decoder_->Abort();
         decoderChanged_ = true;
         live_ = false;
+        failed_ = false;
         anchor_ = 0;
         ok = dec != nullptr;
         open_ = ok;
         state_ = ok ? kStopped : kNotReady;
         rate_ = ok ? dec->SampleRate() : 0;
-        length_ = ok ? dec->LengthFrames() : 0;
+        // Positions are 32-bit milliseconds: a longer song (only a header could claim one) is
+        // played as far as they reach, and no arithmetic on frames can overflow.
+        length_ = ok ? std::min(dec->LengthFrames(), kMaxMs / 1000 * rate_) : 0;
         // The thread prepares the start so that Play begins at once.
         pendingSeek_ = ok ? 0 : -1;
         incoming_ = std::move(dec);
@@ -73,15 +83,15 @@ void SdlMediaPlayer::StartAtLocked(std::int64_t frame) {
 void SdlMediaPlayer::Play(std::int32_t startMs) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!open_) return;
+        if (!open_ || failed_) return;
         CheckEndLocked();
         if (startMs >= 0) {
             StartAtLocked(static_cast<std::int64_t>(startMs) * rate_ / 1000);
         } else if (state_ == kPlaying) {
             return;
         } else if (live_) {
-            // Paused, or stopped with the start prepared: the ring already holds what follows.
-            output_.SetRunning(true);
+            // Paused, or stopped with the start prepared: the ring holds what follows, and the
+            // playback thread lets the sound go once it holds enough.
         } else if (pendingSeek_ < 0) {
             // Played to the end: from the start again, as a new play would.
             StartAtLocked(anchor_ >= length_ ? 0 : anchor_);
@@ -102,7 +112,7 @@ void SdlMediaPlayer::Pause() {
 void SdlMediaPlayer::Stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!open_) return;
+        if (!open_ || failed_) return;
         StartAtLocked(0);
         state_ = kStopped;
     }
@@ -119,12 +129,23 @@ std::int32_t SdlMediaPlayer::GetPosition() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_) return -1;
     CheckEndLocked();
-    return static_cast<std::int32_t>(PositionFramesLocked() * 1000 / rate_);
+    return static_cast<std::int32_t>(std::min(PositionFramesLocked() * 1000 / rate_, kMaxMs));
 }
 
 std::int32_t SdlMediaPlayer::GetLength() {
     std::lock_guard<std::mutex> lock(mutex_);
     return open_ ? static_cast<std::int32_t>(length_ / rate_) : 0;
+}
+
+void SdlMediaPlayer::FailLocked() {
+    // As good as ended: the position rests at the end, so that the player goes on to the next
+    // song, and nothing more plays from this file.
+    failed_ = true;
+    state_ = kNotReady;
+    anchor_ = length_;
+    live_ = false;
+    pendingSeek_ = -1;
+    output_.SetRunning(false);
 }
 
 void SdlMediaPlayer::SetVolume(int left, int right) {
@@ -144,6 +165,10 @@ void SdlMediaPlayer::CheckEndLocked() {
     if (state_ != kPlaying || !live_) return;
     const AudioOutput::Clock clock = output_.ReadClock();
     if (!clock.drained) return;
+    if (failed_) {
+        FailLocked();
+        return;
+    }
     // Played out: the position rests at the end, where the length says the song ends.
     state_ = kStopped;
     anchor_ = std::max(segmentStart_ + clock.heard, length_);
@@ -196,6 +221,7 @@ void SdlMediaPlayer::Run() {
             if (generation == generation_) {
                 segmentStart_ = seek;
                 live_ = ok;
+                if (!ok) FailLocked();
             }
             continue;
         }
@@ -212,12 +238,17 @@ void SdlMediaPlayer::Run() {
                 lock.lock();
                 continue;
             }
-            wake_.wait(lock);
+            IdleWait(lock);
             continue;
         }
         CheckEndLocked();
         const bool playing = state_ == kPlaying;
-        if (playing) output_.SetRunning(true);
+        const int rate = decoder_->SampleRate();
+        // Sound starts only with enough decoded to answer the device's first requests in full:
+        // a request padded with silence would be a hole in the song.
+        const std::size_t startFrames = output_.StartFrames(rate);
+        if (playing && output_.IsOpen() && (segmentDone || output_.Available() >= startFrames))
+            output_.SetRunning(true);
         const std::uint64_t generation = generation_;
         if (!segmentDone && output_.Free() >= kChunkFrames) {
             lock.unlock();
@@ -228,16 +259,17 @@ void SdlMediaPlayer::Run() {
             if (n > 0) {
                 output_.Write(chunk.data(), n);
             } else {
+                // A decoder that broke down ends the song once what it gave has played.
+                failed_ = decoder_->Failed();
                 output_.MarkEnd();
                 segmentDone = true;
             }
-            // Enough for the first callback: start the sound before filling the rest.
-            if (!playing || output_.IsOpen() ||
-                (!segmentDone && output_.Available() < 2 * kChunkFrames))
+            // Enough for the first requests: start the device before filling the rest.
+            if (!playing || output_.IsOpen() || (!segmentDone && output_.Available() < startFrames))
                 continue;
         }
         if (playing && !output_.IsOpen()) {
-            const int rate = decoder_->SampleRate();
+            output_.SetRunning(true);
             lock.unlock();
             output_.Open(rate);
             lock.lock();
@@ -255,9 +287,19 @@ void SdlMediaPlayer::Run() {
                 wake_.wait_for(lock, kRefillPeriod);
             }
         } else {
-            wake_.wait(lock);
+            IdleWait(lock);
         }
     }
+}
+
+void SdlMediaPlayer::IdleWait(std::unique_lock<std::mutex>& lock) {
+    if (!decoder_) {
+        wake_.wait(lock);
+        return;
+    }
+    // A helper that ends while its song waits is reaped within a second, not at the next song.
+    if (wake_.wait_for(lock, std::chrono::seconds(1)) == std::cv_status::timeout)
+        decoder_->ReapIfGone();
 }
 
 }  // namespace tavimo

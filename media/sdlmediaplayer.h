@@ -39,6 +39,10 @@ private:
     void Run();
     void StartAtLocked(std::int64_t frame);
     void CheckEndLocked();
+    // Waits for work while nothing plays (playback thread, mutex_ held).
+    void IdleWait(std::unique_lock<std::mutex>& lock);
+    // The decoder broke down: the song reads as ended.
+    void FailLocked();
     std::int64_t PositionFramesLocked();
     // How long the playback thread may sleep while playing (playback thread, mutex_ held).
     std::chrono::milliseconds RefillWait(bool segmentDone) const;
@@ -58,10 +62,13 @@ private:
     std::unique_ptr<Decoder> incoming_;  // opened, not yet taken over; guarded by mutex_
     bool decoderChanged_ = false;        // guarded by mutex_
     std::int64_t pendingSeek_ = -1;      // frame to restart the output at; guarded by mutex_
+    bool failed_ = false;                // the decoder broke down; guarded by mutex_
     bool quit_ = false;                  // guarded by mutex_
 
-    std::unique_ptr<Decoder> decoder_;  // playback thread only
-    AudioOutput output_;                // see its own rules; gate and gains from any thread
+    // Replaced by the playback thread under mutex_ and used by it outside the lock; other
+    // threads only Abort it, under mutex_.
+    std::unique_ptr<Decoder> decoder_;
+    AudioOutput output_;  // see its own rules; gate and gains from any thread
     std::thread thread_;
 };
 

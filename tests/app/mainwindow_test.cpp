@@ -29,8 +29,10 @@ public:
     int GetState() override { return ++calls, 0; }
     std::int32_t GetPosition() override { return ++calls, -1; }
     std::int32_t GetLength() override { return ++calls, 0; }
-    void SetVolume(int, int) override { ++calls; }
+    // The bar's start volume is handed over at start-up; nothing else is asked.
+    void SetVolume(int left, int) override { volume = left; }
     int calls = 0;
+    int volume = -1;
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -185,6 +187,7 @@ TEST_F(MainWindowTest, StartUpCentresTheWindowAndAppliesTheDefaultSkin) {
     EXPECT_EQ(shot.pixel(150, 41), tile.pixel(0, 1));
     EXPECT_EQ(shot.pixel(151, 41), tile.pixel(1, 1));
     EXPECT_EQ(media.calls, 0);
+    EXPECT_EQ(media.volume, 30);
     EXPECT_TRUE(dialogs.messages.empty());
 }
 

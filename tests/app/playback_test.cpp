@@ -23,6 +23,8 @@ protected:
         state.files.dir = FromQString(dir.path());
         player.Playback().SetSongStartedHandler([this] { ++searches; });
         player.Timer().SetSongEndedHandler([this] { ++endings; });
+        startLog = media.log;
+        media.log.clear();
     }
 
     // Adds songs that exist on disk (the fake component does not read them).
@@ -59,6 +61,7 @@ protected:
     FakeMediaPlayer media;
     ScriptedDialogs dialogs;
     Player player;
+    std::vector<std::string> startLog;  // what the component was told before the tests began
     int searches = 0;
     int endings = 0;
 };
@@ -68,6 +71,11 @@ TEST(FormatTime, WritesMinutesAndSecondsWithoutHours) {
                                                  {599, "09:59"}, {3600, "60:00"}, {6000, "100:00"}};
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(PlaybackControl::FormatTime(seconds), QString::fromLatin1(text)) << seconds;
+}
+
+TEST_F(PlaybackTest, ComponentStartsAtTheVolumeBarsValue) {
+    EXPECT_EQ(startLog, (std::vector<std::string>{"volume 30 30"}));
+    EXPECT_EQ(media.volume, 30);
 }
 
 TEST_F(PlaybackTest, PlaySongAtShowsTheSongAndStartsTheSearch) {

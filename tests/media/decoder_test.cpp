@@ -23,7 +23,9 @@
 namespace tavimo {
 namespace {
 
+using testing::ChildProcesses;
 using testing::Fixture;
+using testing::HasOpen;
 
 std::vector<float> DecodeAll(Decoder& dec) {
     std::vector<float> all;
@@ -205,41 +207,6 @@ TEST(DecoderTest, PlainMp3IsRecognisedInProcess) {
         if (!ReadProbeWindow(file.path, 0, bytes)) continue;
         EXPECT_FALSE(StartsWithMpegFrames(bytes.data(), bytes.size())) << file.what;
     }
-}
-
-// The decoding helpers this process has started (from /proc: the children of its threads).
-std::vector<pid_t> ChildProcesses() {
-    std::vector<pid_t> children;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return children;
-    while (const dirent* task = readdir(tasks)) {
-        if (task->d_name[0] == '.') continue;
-        std::ifstream in(std::string("/proc/self/task/") + task->d_name + "/children");
-        for (pid_t pid; in >> pid;) {
-            // Only decoding helpers: a test may have started other programs.
-            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-            std::string name;
-            if (comm >> name && name == "tavimo-decode") children.push_back(pid);
-        }
-    }
-    closedir(tasks);
-    std::sort(children.begin(), children.end());
-    return children;
-}
-
-// Whether the process has the file open.
-bool HasOpen(pid_t pid, const std::string& file) {
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    DIR* dir = opendir(fds.c_str());
-    if (!dir) return false;
-    bool found = false;
-    char target[4096];
-    while (const dirent* fd = readdir(dir)) {
-        const ssize_t n = readlink((fds + "/" + fd->d_name).c_str(), target, sizeof target - 1);
-        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == file) found = true;
-    }
-    closedir(dir);
-    return found;
 }
 
 // Waits until the killed child is a zombie: ended, not yet reaped.

@@ -47,6 +47,15 @@ lame --quiet --cbr -b 128 "$tmp/short.wav" short.mp3
 cp vbr_xing.mp3 mp3_named.wav
 cp sweep.wav wav_named.mp3
 
+# Chirps for listening through the sound server: 0.5 * sin(2 pi (300 t + 150 t^2)), a pitch that
+# rises from 300 Hz by 300 Hz a second, so that each stretch of a recording tells where in the
+# song it came from; the same on both channels.
+ffmpeg -nostdin -hide_banner -loglevel error -y \
+  -f lavfi -i "aevalsrc=0.5*sin(2*PI*(300*t+150*t*t))|0.5*sin(2*PI*(300*t+150*t*t)):s=44100:d=3" \
+  -c:a pcm_s16le chirp.wav
+lame --quiet --cbr -b 256 chirp.wav chirp.mp3
+ffmpeg -nostdin -hide_banner -loglevel error -y -i chirp.wav -c:a wmav2 -b:a 256k chirp.wma
+
 # Amplitude 0.5 on both channels.
 ffmpeg -nostdin -hide_banner -loglevel error -y \
   -f lavfi -i "aevalsrc=0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t):s=44100:d=8" \

@@ -1,7 +1,9 @@
 // The player on SDL's dummy driver, which consumes in real time: states, positions and ends as
 // the rest of the program reads them. Waits poll with generous deadlines.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -154,6 +156,52 @@ TEST(PlayerTest, SongShorterThanASecondEnds) {
     player->Play(-1);
     ASSERT_TRUE(WaitFor([&] { return player->GetState() == MediaPlayer::kStopped; }));
     EXPECT_EQ(player->GetPosition(), 600);
+}
+
+// A decoding helper that stops answering (stopped here with SIGSTOP, as one stuck inside FFmpeg
+// would be): the song reads as ended with its position at the end, so that the player goes on,
+// the helper is ended and reaped, and the next song plays.
+TEST(PlayerTest, StalledHelperEndsTheSongAndTheNextPlays) {
+    auto player = CreateMediaPlayer();
+    const std::string file = Fixture("sweep.wav");
+    ASSERT_TRUE(player->Open(file));
+    player->Play(-1);
+    ASSERT_TRUE(WaitFor([&] { return player->GetPosition() >= 300; }));
+    const pid_t helper = testing::HelperWith(file);
+    ASSERT_GT(helper, 0);
+    ASSERT_EQ(kill(helper, SIGSTOP), 0);
+    ASSERT_TRUE(WaitFor([&] { return player->GetState() == MediaPlayer::kNotReady; }));
+    EXPECT_GE(player->GetPosition(), player->GetLength() * 1000);
+    const std::vector<pid_t> children = testing::ChildProcesses();
+    EXPECT_EQ(std::find(children.begin(), children.end(), helper), children.end());
+    player->Play(-1);  // nothing more plays from it
+    EXPECT_EQ(player->GetState(), MediaPlayer::kNotReady);
+
+    ASSERT_TRUE(player->Open(Fixture("sweep.wma")));
+    player->Play(-1);
+    EXPECT_TRUE(WaitFor([&] { return player->GetPosition() >= 300; }));
+    EXPECT_EQ(player->GetState(), MediaPlayer::kPlaying);
+}
+
+// Closing does not wait for a stalled helper (a hang would be for ever; the limit is generous
+// for a loaded machine, the time itself is measured in the benchmark).
+TEST(PlayerTest, CloseDoesNotWaitForAStalledHelper) {
+    for (const char* name : {"sweep.wav", "sweep.wma"}) {
+        SCOPED_TRACE(name);
+        auto player = CreateMediaPlayer();
+        const std::string file = Fixture(name);
+        ASSERT_TRUE(player->Open(file));
+        player->Play(-1);
+        ASSERT_TRUE(WaitFor([&] { return player->GetPosition() >= 200; }));
+        const pid_t helper = testing::HelperWith(file);
+        ASSERT_GT(helper, 0);
+        ASSERT_EQ(kill(helper, SIGSTOP), 0);
+        const auto closing = std::chrono::steady_clock::now();
+        player.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, 3s);
+        const std::vector<pid_t> children = testing::ChildProcesses();
+        EXPECT_EQ(std::find(children.begin(), children.end(), helper), children.end());
+    }
 }
 
 TEST(PlayerTest, PositionIsSafeFromAnotherThread) {

@@ -162,7 +162,8 @@ TEST_F(PlayerPlaylistTest, StartWithAForeignFileTellsAndStartsEmpty) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, Local("列表载入失败！"));
     EXPECT_EQ(player.Main().songList->count(), 0);
-    EXPECT_TRUE(media.log.empty());
+    // Only the volume bar's start value, handed over when the window was built.
+    EXPECT_EQ(media.log, std::vector<std::string>{"volume 30 30"});
 }
 
 TEST_F(PlayerPlaylistTest, MenuItemsAddAndRemoveSongs) {
