@@ -9,7 +9,12 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -29,11 +34,131 @@ constexpr double kPreRollSeconds = 0.2;
 // Consecutive failed reads after which a file is treated as ended instead of retried forever.
 constexpr int kMaxReadErrors = 64;
 
+// A WAV file's chunks are walked one by one until its audio: each costs FFmpeg about a
+// microsecond, so a file of millions of empty chunks held the opening for seconds. More chunks
+// than this before the audio, and the file holds none; real files have a handful.
+constexpr int kMaxChunksBeforeAudio = 4096;
+// Past the audio's end FFmpeg walks the rest of the chunks too; a longer tail than this is not
+// read at all.
+constexpr std::int64_t kMaxTailBytes = 1 << 20;
+
+// Where the audio of a RIFF WAVE file ends; 0 when the walk finds no audio within the bound, -1
+// when the file is no plain RIFF WAVE file (FFmpeg then reads it as it is).
+std::int64_t WaveAudioEnd(int fd, std::int64_t fileSize) {
+    unsigned char head[12];
+    if (pread(fd, head, sizeof head, 0) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return -1;
+    std::int64_t at = 12;
+    for (int chunks = 0; chunks <= kMaxChunksBeforeAudio && at + 8 <= fileSize; ++chunks) {
+        unsigned char chunk[8];
+        if (pread(fd, chunk, sizeof chunk, at) != 8) return -1;
+        const std::int64_t size =
+            chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<std::int64_t>(chunk[7]) << 24;
+        if (std::memcmp(chunk, "data", 4) == 0)
+            return size == 0xFFFFFFFF ? fileSize : std::min(fileSize, at + 8 + size + (size & 1));
+        at += 8 + size + (size & 1);
+    }
+    return at + 8 <= fileSize ? 0 : -1;
+}
+
+// The first `size` bytes of a file, as FFmpeg's reader sees them.
+struct FileWindow {
+    int fd;
+    std::int64_t size;
+    std::int64_t pos = 0;
+
+    static int Read(void* self, std::uint8_t* out, int count) {
+        auto* w = static_cast<FileWindow*>(self);
+        const std::int64_t left = w->size - w->pos;
+        if (left <= 0) return AVERROR_EOF;
+        ssize_t n;
+        do {
+            n = pread(w->fd, out, static_cast<std::size_t>(std::min<std::int64_t>(count, left)),
+                      w->pos);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return AVERROR(errno);
+        if (n == 0) return AVERROR_EOF;
+        w->pos += n;
+        return static_cast<int>(n);
+    }
+    static std::int64_t Seek(void* self, std::int64_t offset, int whence) {
+        auto* w = static_cast<FileWindow*>(self);
+        if (whence & AVSEEK_SIZE) return w->size;
+        switch (whence & ~AVSEEK_FORCE) {
+            case SEEK_SET:
+                break;
+            case SEEK_CUR:
+                offset += w->pos;
+                break;
+            case SEEK_END:
+                offset += w->size;
+                break;
+            default:
+                return AVERROR(EINVAL);
+        }
+        if (offset < 0) return AVERROR(EINVAL);
+        w->pos = offset;
+        return offset;
+    }
+};
+
+void CloseWindow(AVIOContext** io) {
+    if (!*io) return;
+    auto* window = static_cast<FileWindow*>((*io)->opaque);
+    av_freep(&(*io)->buffer);
+    avio_context_free(io);
+    close(window->fd);
+    delete window;
+}
+
+// A WAV file with a long stretch after its audio is read through a window that ends with the
+// audio. Null when FFmpeg is to read the file itself; false when the file holds no audio within
+// the bound.
+bool OpenWaveWindow(const std::string& utf8Path, AVIOContext** io) {
+    const int fd = open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return true;
+    struct stat st;
+    const std::int64_t end = fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+                                 ? WaveAudioEnd(fd, static_cast<std::int64_t>(st.st_size))
+                                 : -1;
+    if (end == 0) {
+        close(fd);
+        return false;
+    }
+    if (end < 0 || st.st_size - end <= kMaxTailBytes) {
+        close(fd);
+        return true;
+    }
+    constexpr int kBufferBytes = 64 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+    auto* window = new FileWindow{fd, end};
+    *io = buffer ? avio_alloc_context(buffer, kBufferBytes, 0, window, &FileWindow::Read, nullptr,
+                                      &FileWindow::Seek)
+                 : nullptr;
+    if (!*io) {
+        av_free(buffer);
+        close(fd);
+        delete window;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<FfmpegDecoder> FfmpegDecoder::Open(const std::string& utf8Path,
                                                    const AVInputFormat* format) {
     std::unique_ptr<FfmpegDecoder> dec(new FfmpegDecoder());
+    if (format && std::strcmp(format->name, "wav") == 0 && !OpenWaveWindow(utf8Path, &dec->io_)) {
+        std::fprintf(stderr, "tavimo media: %s: no audio among the first chunks\n",
+                     utf8Path.c_str());
+        return nullptr;
+    }
+    if (dec->io_) {
+        dec->format_ = avformat_alloc_context();
+        if (!dec->format_) return nullptr;
+        dec->format_->pb = dec->io_;
+    }
     // The "file:" prefix keeps a colon in the name from being read as a protocol.
     const std::string url = "file:" + utf8Path;
     int rc = avformat_open_input(&dec->format_, url.c_str(), format, nullptr);
@@ -127,6 +252,7 @@ FfmpegDecoder::~FfmpegDecoder() {
     swr_free(&resampler_);
     avcodec_free_context(&codec_);
     avformat_close_input(&format_);
+    CloseWindow(&io_);
 }
 
 bool FfmpegDecoder::ConvertFrame() {

@@ -9,6 +9,7 @@
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVIOContext;
 struct AVInputFormat;
 struct AVPacket;
 struct SwrContext;
@@ -37,6 +38,9 @@ private:
     bool ConvertFrame();
 
     AVFormatContext* format_ = nullptr;
+    // The file read through a window of its own (a WAV read only up to its audio's end); null
+    // when FFmpeg reads the file itself.
+    AVIOContext* io_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     SwrContext* resampler_ = nullptr;
     AVFrame* frame_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -21,6 +22,12 @@ void LogMpg123(const char* call, mpg123_handle* handle, int err) {
     std::fprintf(stderr, "tavimo media: %s: %s\n", call,
                  handle ? mpg123_strerror(handle) : mpg123_plain_strerror(err));
 }
+
+// The most a decoder reads past its last audio frame before it takes the file as ended. The
+// resync that looks for the next frame walks byte by byte; without this bound a song followed by
+// gigabytes of zeros held the opening thread for minutes while it was scanned; 4 MB takes about
+// 80 ms here, and no real file has such a gap between frames (tags are skipped by a seek).
+constexpr std::uint64_t kMaxBytesWithoutFrames = 4u << 20;
 
 // The file as libmpg123 reads it, through a buffer of our own: left to itself it makes two
 // read calls per frame, which for the scan of a five-minute song are 23,000 system calls and
@@ -43,12 +50,28 @@ public:
     }
     static void Close(void* self) { delete static_cast<BufferedFile*>(self); }
 
+    // The handle that reads this file, whose frame count tells when a frame was found.
+    void WatchFrames(mpg123_handle* handle) { handle_ = handle; }
+
 private:
     static constexpr std::size_t kBufferBytes = 64 * 1024;
 
     BufferedFile(int fd, off_t size) : fd_(fd), size_(size), buffer_(kBufferBytes) {}
 
     mpg123_ssize_t ReadAt(char* out, std::size_t count) {
+        // mpg123_tellframe only reads the handle's frame counter, which is safe from within its
+        // read callback. Once too much was read without a frame, the file ends there for good,
+        // so that the scan and the playback agree on the length.
+        if (handle_) {
+            const off_t frame = mpg123_tellframe(handle_);
+            if (frame != lastFrame_) {
+                lastFrame_ = frame;
+                readSinceFrame_ = 0;
+            }
+            if (readSinceFrame_ >= kMaxBytesWithoutFrames) size_ = std::min(size_, pos_);
+        }
+        if (pos_ >= size_) return 0;
+        count = std::min<std::size_t>(count, static_cast<std::size_t>(size_ - pos_));
         std::size_t done = 0;
         while (done < count) {
             if (pos_ < bufferStart_ || pos_ >= bufferStart_ + static_cast<off_t>(bufferFill_)) {
@@ -67,6 +90,7 @@ private:
             done += take;
             pos_ += static_cast<off_t>(take);
         }
+        readSinceFrame_ += done;
         return static_cast<mpg123_ssize_t>(done);
     }
 
@@ -84,8 +108,11 @@ private:
     }
 
     int fd_;
-    off_t size_;
+    off_t size_;  // the file's size, or where too long a stretch without frames began
     std::vector<char> buffer_;
+    mpg123_handle* handle_ = nullptr;
+    off_t lastFrame_ = -1;
+    std::uint64_t readSinceFrame_ = 0;
     off_t bufferStart_ = 0;
     std::size_t bufferFill_ = 0;
     off_t pos_ = 0;
@@ -108,8 +135,9 @@ std::unique_ptr<Mpg123Decoder> Mpg123Decoder::Open(const std::string& utf8Path) 
 
     // Unlimited resync: a damaged stretch in the middle is skipped instead of ending the song.
     // Whether the file is MP3 at all was decided from its content before we got here.
-    if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0) !=
-            MPG123_OK ||
+    // A tag is skipped by a seek instead of read: a tag of many megabytes is no audio either.
+    if (mpg123_param(handle, MPG123_ADD_FLAGS,
+                     MPG123_QUIET | MPG123_FORCE_STEREO | MPG123_SKIP_ID3V2, 0) != MPG123_OK ||
         mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK ||
         // After a seek the bit reservoir of a low-rate VBR file can reach several frames back.
         mpg123_param(handle, MPG123_PREFRAMES, 8, 0) != MPG123_OK) {
@@ -139,6 +167,7 @@ std::unique_ptr<Mpg123Decoder> Mpg123Decoder::Open(const std::string& utf8Path) 
         std::fprintf(stderr, "tavimo media: open %s: %s\n", utf8Path.c_str(), std::strerror(errno));
         return nullptr;
     }
+    file->WatchFrames(handle);
     // From here on the handle owns the file, and mpg123_close releases it.
     if (mpg123_open_handle(handle, file) != MPG123_OK) {
         LogMpg123("mpg123_open_handle", handle, 0);
