@@ -17,6 +17,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace tavimo {
 
@@ -239,6 +240,22 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::Open(const std::string& utf8Path,
     if (stream->time_base.num * static_cast<std::int64_t>(dec->rate_) > stream->time_base.den)
         dec->frameGrid_ =
             dec->codec_->frame_size > 0 ? dec->codec_->frame_size : dec->firstFrameSamples_;
+    // A duration that FFmpeg estimated from the bit rate (no exact count in the file), or that
+    // needs more bytes than the file holds (a damaged or cut-off file; a header can claim any
+    // size), is replaced by counting the decoded frames.
+    const std::int64_t fileBytes = avio_size(dec->format_->pb);
+    const std::int64_t bitRate = stream->codecpar->bit_rate;
+    const bool estimated = dec->format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    const bool tooLong =
+        fileBytes > 0 && bitRate > 0 &&
+        static_cast<double>(duration) / dec->rate_ * bitRate / 8 > fileBytes * 1.05 + 65536.0;
+    if (duration <= 0 || estimated || tooLong) {
+        std::vector<float> buffer(2 * 4096);
+        std::int64_t counted = 0;
+        while (const std::size_t n = dec->Read(buffer.data(), 4096)) counted += n;
+        dec->length_ = counted;
+        if (counted > 0 && !dec->SeekTo(0)) return nullptr;
+    }
     if (dec->length_ <= 0) {
         std::fprintf(stderr, "tavimo media: %s: unknown duration\n", utf8Path.c_str());
         return nullptr;

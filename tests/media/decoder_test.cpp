@@ -43,9 +43,18 @@ struct LengthCase {
 
 TEST(DecoderTest, LengthMatchesDecodedSamples) {
     const LengthCase cases[] = {
-        {"cbr65.mp3", 65, 1152},    {"vbr_xing.mp3", 9, 1152}, {"vbr_noxing.mp3", 9, 576},
-        {"short.mp3", 0, 1152},     {"sweep.wav", 4, 1},       {"sweep.wma", 4, 2048},
-        {"mp3_named.wav", 9, 1152}, {"wav_named.mp3", 4, 1},
+        {"cbr65.mp3", 65, 1152},
+        {"vbr_xing.mp3", 9, 1152},
+        {"vbr_noxing.mp3", 9, 576},
+        {"short.mp3", 0, 1152},
+        {"sweep.wav", 4, 1},
+        {"sweep.wma", 4, 2048},
+        {"mp3_named.wav", 9, 1152},
+        {"wav_named.mp3", 4, 1},
+        // Exact: free format has a LAME info frame; the damaged containers are counted.
+        {"free.mp3", 9, 0},
+        {"truncated.wma", 9, 0},
+        {"rf64_huge.wav", 4, 0},
     };
     for (const LengthCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -91,6 +100,7 @@ TEST(DecoderTest, SeekLandsOnTheExactFrame) {
         {"sweep.wma", false},     {"wmav2_64.wma", false},   {"wmav2_192.wma", false},
         {"wmav2_256.wma", false}, {"wmav2_320.wma", false},  {"wmav1_64.wma", false},
         {"wmav1_192.wma", false}, {"wmav2_48k.wma", false},  {"wmav2_mono.wma", false},
+        {"free.mp3", false},      {"truncated.wma", false},  {"rf64_huge.wav", false},
         {"vbr_xing.mp3", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.ffmpegOnly ? " through FFmpeg" : ""));
@@ -183,7 +193,7 @@ TEST(DecoderTest, PlainMp3IsRecognisedInProcess) {
     const std::pair<const char*, bool> cases[] = {
         {"cbr65.mp3", true},  {"vbr_xing.mp3", true},   {"vbr_noxing.mp3", true},
         {"short.mp3", true},  {"mp3_named.wav", true},  {"sweep.wav", false},
-        {"sweep.wma", false}, {"wav_named.mp3", false},
+        {"sweep.wma", false}, {"wav_named.mp3", false}, {"free.mp3", true},
     };
     for (const auto& [file, mp3] : cases) {
         std::vector<unsigned char> window;

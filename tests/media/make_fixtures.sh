@@ -23,6 +23,8 @@ lame --quiet --cbr -b 128 "$tmp/cbr65.wav" cbr65.mp3
 
 sweep 48000 2 9.5 "$tmp/vbr.wav"
 lame --quiet -V 4 "$tmp/vbr.wav" vbr_xing.mp3
+# Free format (bit rate index 0): each frame's length is only told by the next header.
+lame --quiet --freeformat -b 256 "$tmp/vbr.wav" free.mp3
 # -t leaves out the Xing/Info frame: only a full scan finds the length.
 sweep 22050 1 9.5 "$tmp/vbrmono.wav"
 lame --quiet -V 4 -t "$tmp/vbrmono.wav" vbr_noxing.mp3
@@ -40,6 +42,18 @@ sweep 48000 2 4.2 "$tmp/sweep48.wav"
 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$tmp/sweep48.wav" -c:a wmav2 -b:a 256k wmav2_48k.wma
 sweep 44100 1 4.2 "$tmp/sweepmono.wav"
 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$tmp/sweepmono.wav" -c:a wmav2 -b:a 192k wmav2_mono.wma
+# A WMA cut off after about 9.2 s of its 30: FFmpeg can only estimate its duration.
+sweep 44100 2 30 "$tmp/long.wav"
+ffmpeg -nostdin -hide_banner -loglevel error -y -i "$tmp/long.wav" -c:a wmav2 -b:a 128k "$tmp/long.wma"
+head -c 160000 "$tmp/long.wma" > truncated.wma
+# An RF64 WAV whose header claims 2^62 bytes of data and 2^60 frames; the file holds 4.2 s.
+ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -rf64 always -c:a pcm_s16le rf64_huge.wav
+patch_bytes() {  # FILE OFFSET BYTES (as printf escapes)
+  printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+patch_bytes rf64_huge.wav 20 '\x00\x00\x00\x00\x00\x00\x00\x40'
+patch_bytes rf64_huge.wav 28 '\x00\x00\x00\x00\x00\x00\x00\x40'
+patch_bytes rf64_huge.wav 36 '\x00\x00\x00\x00\x00\x00\x00\x10'
 sweep 44100 2 0.6 "$tmp/short.wav"
 lame --quiet --cbr -b 128 "$tmp/short.wav" short.mp3
 

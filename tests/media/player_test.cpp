@@ -29,8 +29,9 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadli
 
 TEST(PlayerTest, OpenReportsLengthAndStoppedState) {
     const std::pair<const char*, int> cases[] = {
-        {"cbr65.mp3", 65}, {"vbr_xing.mp3", 9}, {"vbr_noxing.mp3", 9}, {"sweep.wav", 4},
-        {"sweep.wma", 4},  {"short.mp3", 0},    {"mp3_named.wav", 9},  {"wav_named.mp3", 4},
+        {"cbr65.mp3", 65}, {"vbr_xing.mp3", 9},  {"vbr_noxing.mp3", 9}, {"sweep.wav", 4},
+        {"sweep.wma", 4},  {"short.mp3", 0},     {"mp3_named.wav", 9},  {"wav_named.mp3", 4},
+        {"free.mp3", 9},   {"truncated.wma", 9}, {"rf64_huge.wav", 4},
     };
     auto player = CreateMediaPlayer();
     EXPECT_EQ(player->GetState(), MediaPlayer::kNotReady);
