@@ -8,7 +8,7 @@ TAVIMO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Build and runtime needs, test-only needs (fixtures, sound checks, virtual display, fuzzing).
 TAVIMO_PACKAGES=(
   build-essential cmake pkg-config qt6-base-dev libgl-dev
-  libmpg123-dev libtag1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev
+  libmpg123-dev libpng-dev libtag1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev
   fonts-arphic-uming xvfb xauth x11-utils
 )
 TAVIMO_TEST_PACKAGES=(

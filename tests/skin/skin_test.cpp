@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -9,6 +12,7 @@
 #include "common/qt/qtext.h"
 #include "lyricsui/lyricscontroller.h"
 #include "skin/skinchooser.h"
+#include "skin/skinpicture.h"
 #include "tests/support/lyricsparts.h"
 
 namespace tavimo {
@@ -119,6 +123,90 @@ TEST_F(SkinTest, DataThatIsNoPictureShowsThePlainColour) {
     main.SetBackground(QPixmap::fromImage(tile));
     Choose(FromQString(huge), kAnswerNo);
     ExpectPlain(main);
+}
+
+// A PNG of width × height written row by row (no image of that size is ever in memory): a
+// pattern in the top-left 300 × 400, one colour elsewhere.
+std::string HugePng(png_uint_32 width, png_uint_32 height, bool interlaced = false) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
+        },
+        [](png_structp) {});
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(std::size_t{width} * 3);
+    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            std::fill(row.begin(), row.end(), 0x40);
+            for (png_uint_32 x = 0; y < 400 && x < 300; ++x) {
+                row[x * 3] = static_cast<png_byte>(x);
+                row[x * 3 + 1] = static_cast<png_byte>(y);
+                row[x * 3 + 2] = 0xC0;
+            }
+            png_write_row(png, row.data());
+        }
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST(SkinPictureTest, APictureOfAnySizeShowsItsTopLeftPart) {
+    // Far above Qt's allocation limit as a whole picture.
+    const QPixmap big = DecodeSkinPicture(HugePng(12000, 12000));
+    ASSERT_FALSE(big.isNull());
+    EXPECT_EQ(big.size(), kSkinShownSize);
+    const QImage shown = big.toImage();
+    for (QPoint p : {QPoint(0, 0), QPoint(17, 5), QPoint(296, 390), QPoint(299, 399)})
+        EXPECT_EQ(shown.pixel(p), qRgb(p.x() & 0xFF, p.y() & 0xFF, 0xC0)) << p.x() << "," << p.y();
+    EXPECT_EQ(shown.pixel(1000, 1000), qRgb(0x40, 0x40, 0x40));
+
+    // A small picture stays whole, also when interlaced.
+    for (bool interlaced : {false, true}) {
+        const QImage small = DecodeSkinPicture(HugePng(320, 450, interlaced)).toImage();
+        ASSERT_EQ(small.size(), QSize(320, 450)) << interlaced;
+        EXPECT_EQ(small.pixel(299, 399), qRgb(299 & 0xFF, 399 & 0xFF, 0xC0)) << interlaced;
+    }
+
+    // A photo larger than the windows, through its decoder's clip rectangle.
+    QImage photo(8000, 6000, QImage::Format_RGB32);
+    photo.fill(qRgb(0, 0, 255));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "JPG", 50));
+    photo = QImage();
+    const QImage top = DecodeSkinPicture(jpeg.toStdString()).toImage();
+    ASSERT_EQ(top.size(), kSkinShownSize);
+    EXPECT_LT(qRed(top.pixel(100, 100)) + qGreen(top.pixel(100, 100)), 16);
+    EXPECT_GT(qBlue(top.pixel(100, 100)), 240);
+}
+
+TEST(SkinPictureTest, BombsAndDamagedPicturesShowNothing) {
+    std::string png = HugePng(400, 400);
+    // A header claiming a picture of a million by a million pixels, with the data of the small one.
+    std::string claim = png;
+    const unsigned char million[4] = {0x00, 0x0F, 0x42, 0x40};
+    std::memcpy(claim.data() + 16, million, 4);
+    std::memcpy(claim.data() + 20, million, 4);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(claim.data() + 12), 17);
+    for (int i = 0; i < 4; ++i) claim[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
+    const std::string cases[] = {
+        claim,
+        png.substr(0, png.size() / 2),  // cut short in the middle of its rows
+        png.substr(0, 40),
+        std::string("\x89PNG\r\n\x1a\n", 8),
+    };
+    for (const std::string& bytes : cases) EXPECT_TRUE(DecodeSkinPicture(bytes).isNull());
 }
 
 }  // namespace
