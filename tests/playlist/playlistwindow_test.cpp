@@ -1,6 +1,8 @@
 // The playlist operations against the real main window's list box.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDropEvent>
@@ -9,7 +11,10 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/mainwindow.h"
 #include "app/player.h"
@@ -164,6 +169,36 @@ TEST_F(PlayerPlaylistTest, StartWithAForeignFileTellsAndStartsEmpty) {
     EXPECT_EQ(player.Main().songList->count(), 0);
     // Only the volume bar's start value, handed over when the window was built.
     EXPECT_EQ(media.log, std::vector<std::string>{"volume 30 30"});
+}
+
+// FIFOs in place of the three program files: the start must not wait on any of them. Should a
+// reader block, a watchdog gives each FIFO a writer after the deadline, which ends the wait.
+TEST_F(PlayerPlaylistTest, StartNeverWaitsOnFifosInPlaceOfItsFiles) {
+    const std::vector<LocalText> files = {state.files.PlaylistFile(), state.files.SettingsFile(),
+                                          state.files.SkinFile()};
+    for (const LocalText& file : files) ASSERT_EQ(mkfifo(LocalToFs(file).c_str(), 0644), 0);
+    std::atomic<bool> started{false}, blocked{false};
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!started && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (started) return;
+        blocked = true;
+        for (const LocalText& file : files) {
+            const int fd = open(LocalToFs(file).c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+    });
+    player.Start({});
+    started = true;
+    watchdog.join();
+    EXPECT_FALSE(blocked);
+    // The list cannot be read: told so, and the FIFO is set aside before the first save.
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, Local("列表载入失败！"));
+    EXPECT_TRUE(player.Main().Background().isNull());
+    player.Editor().AddDroppedFiles({Song("a.mp3")});
+    EXPECT_EQ(SavedPaths(), state.playlist.SongPaths());
 }
 
 TEST_F(PlayerPlaylistTest, MenuItemsAddAndRemoveSongs) {
