@@ -6,6 +6,7 @@
 #include "common/filenames.h"
 #include "common/qt/fonts.h"
 #include "common/qt/qtdialogs.h"
+#include "common/qt/translations.h"
 
 namespace tavimo {
 
@@ -16,6 +17,7 @@ int RunPlayer(int argc, char** argv, const std::function<void(Player&)>& started
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     InstallFontSubstitutes();
+    InstallQtTranslations(DialogLocale(QLocale::system()));
 
     AppState state;
     state.files.dir = ResolveProgramDirectory();

@@ -28,9 +28,8 @@ exec_line=$(value Exec)
 [ -x "$root/usr/bin/${exec_line%% *}" ] || fail "Exec=$exec_line names no installed program"
 # %F hands every file of "Open with" over, as separate arguments the player adds in turn.
 [ "${exec_line#* }" = "%F" ] || fail "Exec=$exec_line does not take a list of files"
-for type in audio/mpeg audio/x-wav audio/x-ms-wma; do
-  [[ ";$(value MimeType)" == *";$type;"* ]] || fail "MimeType lacks $type"
-done
+# Only what the command line accepts (names ending in mp3), so that "Open with" always plays.
+[ "$(value MimeType)" = "audio/mpeg;" ] || fail "MimeType=$(value MimeType) is not MP3 alone"
 
 icon=$(value Icon)
 for size in 16 32 48 64 128 256; do

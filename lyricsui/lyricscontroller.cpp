@@ -238,7 +238,14 @@ bool LyricsController::eventFilter(QObject* watched, QEvent* event) {
             OnMainWindowMoved();
         } else if (event->type() == QEvent::WindowStateChange && window_) {
             // Not every window manager hides owned windows with their owner.
-            window_->setVisible(!parts_.main.isMinimized());
+            if (parts_.main.isMinimized()) {
+                window_->hide();
+            } else {
+                // A window manager that minimised it with its owner left it marked minimised;
+                // shown so, it would take the owner down with it again.
+                window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+                window_->show();
+            }
         }
     }
     return QObject::eventFilter(watched, event);

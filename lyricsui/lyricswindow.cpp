@@ -2,16 +2,21 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 
 #include "common/qt/fonts.h"
 #include "common/qt/place.h"
 #include "common/qt/qtext.h"
 #include "common/qt/windowdrag.h"
+#include "common/qt/x11window.h"
 
 namespace tavimo {
 
 LyricsWindow::LyricsWindow(QWidget* owner, const QPixmap& picture)
     : SkinnedWindow(kWidth, kHeight, owner) {
+    // A transient of its owner: the window manager keeps it above the owner and minimises it
+    // with it, and the owner's taskbar entry stands for both.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     InitAssets();
     setObjectName(QStringLiteral("LyricsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -74,6 +79,13 @@ LyricsWindow::LyricsWindow(QWidget* owner, const QPixmap& picture)
 
     connect(closeButton, &QAbstractButton::clicked, this, &QWidget::close);
     new WindowDrag(titleLabel, this);
+}
+
+void LyricsWindow::showEvent(QShowEvent* event) {
+    SkinnedWindow::showEvent(event);
+    // Our own show is sent before the window is mapped, as the hints must be; a spontaneous one
+    // comes from the window manager for a window it maps itself.
+    if (!event->spontaneous()) MarkOwnedWindow(windowHandle());
 }
 
 void LyricsWindow::moveEvent(QMoveEvent* event) {

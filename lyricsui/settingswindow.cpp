@@ -10,6 +10,7 @@
 #include "common/qt/fonts.h"
 #include "common/qt/place.h"
 #include "common/qt/qtext.h"
+#include "common/qt/x11window.h"
 #include "lyricsui/colorswatch.h"
 #include "lyricsui/settingsfile.h"
 
@@ -43,8 +44,8 @@ SettingsWindow::SettingsWindow(Settings& settings, const ProgramFiles& files, Di
       dialogs_(dialogs) {
     setWindowTitle(Ui("设置"));
     setModal(true);
-    // The window manager draws the frame, so the layout's 390 × 239 is the client area here.
-    setFixedSize(390, 239);
+    // The client area until the window manager's frame is known (FitOuterSize).
+    setFixedSize(kOuterWidth, kOuterHeight);
     setFont(SongFont(12));
 
     AddLabel(this, "标签1", "指定歌词文件夹：", 4, 16, 92, 24);
@@ -97,11 +98,27 @@ void SettingsWindow::Save() {
 void SettingsWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
+    if (!frameWatcher_)
+        frameWatcher_ = new FrameWatcher(windowHandle(), [this] { FitOuterSize(); });
+    FitOuterSize();
+    Centre();
+}
+
+void SettingsWindow::FitOuterSize() {
+    const QMargins frame = FrameExtents(windowHandle());
+    const QSize client(kOuterWidth - frame.left() - frame.right(),
+                       kOuterHeight - frame.top() - frame.bottom());
+    if (client == size() || client.width() <= 0 || client.height() <= 0) return;
+    setFixedSize(client);
+    if (isVisible()) Centre();
+}
+
+void SettingsWindow::Centre() {
     // Centred on the screen of the window that opened it.
     const QScreen* on = parentWidget() ? parentWidget()->screen() : screen();
     if (!on) return;
-    // move() places the frame, so centre the frame (as far as it is known before mapping).
-    QRect frame = frameGeometry();
+    // move() places the frame, so centre the frame.
+    QRect frame(QPoint(), size().grownBy(FrameExtents(windowHandle())));
     frame.moveCenter(on->availableGeometry().center());
     move(frame.topLeft());
 }

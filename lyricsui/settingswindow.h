@@ -16,6 +16,7 @@ class QShowEvent;
 namespace tavimo {
 
 class ColorSwatch;
+class FrameWatcher;
 class Dialogs;
 
 class SettingsWindow : public QDialog {
@@ -25,10 +26,19 @@ public:
     SettingsWindow(Settings& settings, const ProgramFiles& files, Dialogs& dialogs,
                    QWidget* parent = nullptr);
 
+    // The window's outer size, frame included: the frame drawn by the window manager is taken
+    // from the client area.
+    static constexpr int kOuterWidth = 390;
+    static constexpr int kOuterHeight = 239;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Shrinks the client area so that the frame fits the outer size, whenever the frame changes.
+    void FitOuterSize();
+    void Centre();
+
     void Browse();
     void Save();
 
@@ -42,6 +52,7 @@ private:
     LocalText shownFolder_;
     ColorSwatch* lyricColor_;
     ColorSwatch* highlightColor_;
+    FrameWatcher* frameWatcher_ = nullptr;  // owned by the native window
 };
 
 }  // namespace tavimo

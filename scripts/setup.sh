@@ -7,13 +7,13 @@ TAVIMO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Build and runtime needs, test-only needs (fixtures, sound checks, virtual display, fuzzing).
 TAVIMO_PACKAGES=(
-  build-essential cmake pkg-config qt6-base-dev libgl-dev
+  build-essential cmake pkg-config qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n
   libmpg123-dev libpng-dev libtag1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev
   fonts-arphic-uming xvfb xauth x11-utils
 )
 TAVIMO_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-  ffmpeg lame sox pulseaudio pulseaudio-utils desktop-file-utils xdotool x11-apps
+  ffmpeg lame sox pulseaudio pulseaudio-utils desktop-file-utils xdotool x11-apps openbox
 )
 
 tavimo_install_packages() {

@@ -4,17 +4,39 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "common/programfiles.h"
+#include "common/qt/fonts.h"
 #include "common/qt/qtext.h"
 #include "common/qt/qtpaths.h"
 
 namespace tavimo {
+
+namespace {
+
+// "图片文件（*.bmp；*.jpg）" without its bracketed pattern note: Qt's dialog shows the patterns
+// after the description itself, and the note would show them a second time.
+LocalText WithoutPatternNote(const LocalText& description) {
+    const LocalText open = Local("（");
+    const LocalText close = Local("）");
+    if (description.size() < close.size() ||
+        description.compare(description.size() - close.size(), close.size(), close) != 0)
+        return description;
+    std::size_t start = LocalText::npos;
+    for (std::size_t at = FindText(description, open); at != LocalText::npos;
+         at = FindText(description, open, at + open.size()))
+        start = at;
+    if (start == LocalText::npos || start == 0) return description;
+    return LeftBytes(description, start);
+}
+
+}  // namespace
 
 LocalText QtDialogs::QtFilter(const LocalText& filter) {
     const std::vector<LocalText> parts = SplitText(filter, "|");
     LocalText out;
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
         if (!out.empty()) out += ";;";
-        out += parts[i] + " (" + ReplaceText(parts[i + 1], ";", " ") + ")";
+        out += WithoutPatternNote(parts[i]) + " (" + ReplaceText(parts[i + 1], ";", " ") + ")";
     }
     return out.empty() ? filter : out;
 }
@@ -24,6 +46,10 @@ int QtDialogs::ShowMessage(const LocalText& text, const LocalText& title, int fl
                     ToQString(title), ToQString(text),
                     flags == kMbYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     parent_);
+    // The program's Song font, whose blank is half a Chinese character wide as the texts'
+    // indents expect; plain text, so that a song name is never read as markup.
+    box.setFont(SongFont(12));
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
         case QMessageBox::Yes:
             return kAnswerYes;
