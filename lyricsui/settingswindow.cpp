@@ -117,8 +117,10 @@ void SettingsWindow::Centre() {
     // Centred on the screen of the window that opened it.
     const QScreen* on = parentWidget() ? parentWidget()->screen() : screen();
     if (!on) return;
-    // move() places the frame, so centre the frame.
-    QRect frame(QPoint(), size().grownBy(FrameExtents(windowHandle())));
+    // move() places the frame, so centre the frame: as the window manager announces it, which
+    // may be before Qt knows it.
+    const QMargins extents = FrameExtents(windowHandle());
+    QRect frame = extents.isNull() ? frameGeometry() : QRect(QPoint(), size().grownBy(extents));
     frame.moveCenter(on->availableGeometry().center());
     move(frame.topLeft());
 }
