@@ -36,6 +36,22 @@ QMenu* MakeMenu(QWidget* parent, const char* title, std::initializer_list<const 
     return menu;
 }
 
+// No path longer than this names a file (PATH_MAX); a longer row text shows only its start, so
+// that the list box never converts or lays out megabytes of text.
+constexpr std::size_t kMaxPathBytes = 4096;
+constexpr qsizetype kLongRowCharacters = 1024;
+
+QString RowLabel(const LocalText& text) {
+    if (text.size() <= kMaxPathBytes) return ToQString(text);
+    // No character of the local text takes more than four bytes.
+    const QString start = ToQString(std::string_view(text).substr(0, 4 * kLongRowCharacters));
+    qsizetype end = 0;
+    for (qsizetype characters = 0; characters < kLongRowCharacters && end < start.size();
+         ++characters)
+        end += start[end].isHighSurrogate() && end + 1 < start.size() ? 2 : 1;
+    return start.left(end) + QChar(0x2026);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(AppState& state) : SkinnedWindow(kWidth, kHeight), state_(state) {
@@ -111,13 +127,13 @@ void MainWindow::Centre() {
 }
 
 void MainWindow::RowAppended(const LocalText& text) {
-    songList->addItem(ToQString(text));
+    songList->addItem(RowLabel(text));
 }
 
 void MainWindow::RowsAppended(const std::vector<LocalText>& texts) {
     QStringList rows;
     rows.reserve(static_cast<qsizetype>(texts.size()));
-    for (const LocalText& text : texts) rows << ToQString(text);
+    for (const LocalText& text : texts) rows << RowLabel(text);
     songList->addItems(rows);
 }
 

@@ -17,7 +17,9 @@
 namespace tavimo {
 
 bool PathExists(const LocalText& path) {
-    if (path.empty()) return false;
+    // No character of local text takes more than four bytes, so a longer text is a longer path
+    // than any that names a file; it is not converted for nothing.
+    if (path.empty() || path.size() > 4 * PATH_MAX) return false;
     struct stat st;
     return stat(LocalToFs(path).c_str(), &st) == 0;
 }

@@ -99,6 +99,43 @@ TEST_F(PlaylistWindowTest, AddingSelectsTheLastRow) {
     EXPECT_EQ(window.songList->selectedItems().value(0), window.songList->item(2));
 }
 
+// A row text longer than any path that names a file shows only its first 1,024 characters and
+// "…" in the list box; the playlist and its file keep the path whole.
+TEST_F(PlaylistWindowTest, OverlongPathsShowTheirStartInTheListBox) {
+    const auto repeat = [](const char* utf8, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += utf8;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string nameUtf8;
+        QString row;
+    } cases[] = {
+        {"4,096 bytes: whole", repeat("a", 4096), Ui(repeat("a", 4096).c_str())},
+        {"4,097 bytes: cut", repeat("a", 4097), Ui((repeat("a", 1024) + "…").c_str())},
+        {"Chinese", repeat("歌", 3000), Ui((repeat("歌", 1024) + "…").c_str())},
+        {"outside the BMP", repeat("𠀀", 2000), Ui((repeat("𠀀", 1024) + "…").c_str())},
+        {"10 MB", repeat("b", 10 << 20), Ui((repeat("b", 1024) + "…").c_str())},
+    };
+    std::vector<LocalText> paths;
+    QStringList rows;
+    for (const Case& c : cases) {
+        paths.push_back("/m/" + Local(c.nameUtf8.c_str()));
+        rows << c.row;
+    }
+    state.playlist.AddSongEntry(paths[0]);
+    state.playlist.AddSongEntries({paths.begin() + 1, paths.end()},
+                                  std::vector<LocalText>(paths.size() - 1, kNoLyricLink));
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(state.playlist.SongPaths(), paths);
+    editor.Save();
+    EXPECT_EQ(TestFolder::Read(files.PlaylistFile()),
+              FormatPlaylist(paths, std::vector<LocalText>(paths.size(), kNoLyricLink)));
+    ClickRow(4);
+    EXPECT_EQ(window.SelectedRow(), 4);
+}
+
 // The whole player: start-up, the menu items and the drop target reach the playlist operations.
 class PlayerPlaylistTest : public ::testing::Test {
 protected:
