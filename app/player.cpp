@@ -1,14 +1,28 @@
 #include "app/player.h"
 
+#include <algorithm>
+
 #include "common/filenames.h"
 #include "common/files.h"
 #include "common/qt/qtext.h"
 #include "lyricsui/settingsfile.h"
 #include "lyricsui/settingswindow.h"
+#include "media/decoder.h"
 #include "playlist/playlistfile.h"
 #include "skin/skinpicture.h"
 
 namespace tavimo {
+
+namespace {
+
+// Whether the path ends in "mp3" in any case: the songs played without the decoding helper.
+bool EndsWithMp3(const LocalText& path) {
+    if (path.size() < 3) return false;
+    const std::string tail = path.substr(path.size() - 3);
+    return (tail[0] | 0x20) == 'm' && (tail[1] | 0x20) == 'p' && tail[2] == '3';
+}
+
+}  // namespace
 
 namespace {
 
@@ -83,6 +97,11 @@ void Player::Start(const std::vector<LocalText>& args) {
     LoadPlaylist(state_.playlist, dialogs_, state_.files.PlaylistFile(),
                  &state_.files.playlistRejected);
     lyrics_->LoadPreferences(state_.files);
+    // FFmpeg's libraries load in the decoding helper, which would hold the first Open of a WAV or
+    // WMA song for tens of milliseconds: with such a song in the list it starts now, aside.
+    if (std::any_of(state_.playlist.SongPaths().begin(), state_.playlist.SongPaths().end(),
+                    [](const LocalText& path) { return !EndsWithMp3(path); }))
+        PrepareDecodingHelper();
 
     main.show();
     // The lyrics window beside the main window, docked; it is placed after the main window is

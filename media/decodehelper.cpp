@@ -49,7 +49,16 @@ bool OpenSong(std::unique_ptr<FfmpegDecoder>& dec) {
     // The content decides, never the name.
     const AVInputFormat* format = nullptr;
     std::vector<unsigned char> window;
-    if (ReadProbeWindow(path, AVPROBE_PADDING_SIZE, window)) {
+    const bool read = ReadProbeWindow(path, AVPROBE_PADDING_SIZE, window);
+    // A RIFF or RF64 WAVE header is WAV beyond doubt; the probes of every format over the whole
+    // window would take milliseconds of the song's start.
+    const std::size_t got = read ? window.size() - AVPROBE_PADDING_SIZE : 0;
+    if (got >= 12 &&
+        (std::memcmp(window.data(), "RIFF", 4) == 0 ||
+         std::memcmp(window.data(), "RF64", 4) == 0) &&
+        std::memcmp(window.data() + 8, "WAVE", 4) == 0) {
+        format = av_find_input_format("wav");
+    } else if (read) {
         AVProbeData data{};
         data.filename = "";
         data.buf = window.data();

@@ -12,6 +12,10 @@
 
 namespace tavimo {
 
+void PrepareDecodingHelper() {
+    ProcessDecoder::PrepareSpare();
+}
+
 std::unique_ptr<Decoder> OpenFfmpegDecoder(const LocalText& path) {
     DecodeOutcome outcome;
     return ProcessDecoder::Open(LocalToFs(path), false, outcome);

@@ -37,6 +37,10 @@ public:
 // when the file is missing, unreadable, or holds nothing that decodes.
 std::unique_ptr<Decoder> OpenDecoder(const LocalText& path);
 
+// Starts the decoding helper for the next song that needs FFmpeg, unless one waits already; it
+// loads FFmpeg on its own while the caller goes on. For a player that expects such a song.
+void PrepareDecodingHelper();
+
 // Opens the file with FFmpeg (in the decoding helper), MP3 included: the path OpenDecoder falls
 // back to when libmpg123 refuses an MP3.
 std::unique_ptr<Decoder> OpenFfmpegDecoder(const LocalText& path);

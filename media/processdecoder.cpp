@@ -97,21 +97,6 @@ Helper TakeHelper(bool& spared) {
     return SpawnHelper();
 }
 
-void ReadySpareHelper() {
-    {
-        std::lock_guard<std::mutex> lock(spareMutex);
-        if (spare.pid > 0) return;
-    }
-    const Helper helper = SpawnHelper();
-    if (helper.pid < 0) return;
-    std::lock_guard<std::mutex> lock(spareMutex);
-    if (spare.pid < 0) {
-        spare = helper;
-    } else {
-        EndHelper(helper);
-    }
-}
-
 // A helper that found no song in a file waits for the next one: it becomes the spare, so that
 // files that hold no song do not cost a helper start each.
 void KeepAsSpare(const Helper& helper) {
@@ -121,6 +106,15 @@ void KeepAsSpare(const Helper& helper) {
     } else {
         EndHelper(helper);
     }
+}
+
+void ReadySpareHelper() {
+    {
+        std::lock_guard<std::mutex> lock(spareMutex);
+        if (spare.pid > 0) return;
+    }
+    const Helper helper = SpawnHelper();
+    if (helper.pid > 0) KeepAsSpare(helper);
 }
 
 }  // namespace
@@ -160,6 +154,10 @@ std::unique_ptr<ProcessDecoder> ProcessDecoder::Open(const std::string& utf8Path
     dec->rate_ = header.rate;
     dec->length_ = header.lengthFrames;
     return dec;
+}
+
+void ProcessDecoder::PrepareSpare() {
+    ReadySpareHelper();
 }
 
 ProcessDecoder::~ProcessDecoder() {

@@ -22,6 +22,8 @@ public:
     static std::unique_ptr<ProcessDecoder> Open(const std::string& utf8Path, bool probe,
                                                 DecodeOutcome& outcome);
     ~ProcessDecoder() override;
+    // Starts a helper that waits for the next song, unless one does already.
+    static void PrepareSpare();
 
     int SampleRate() const override { return rate_; }
     std::int64_t LengthFrames() const override { return length_; }
