@@ -13,8 +13,9 @@ lock=()
 "${lock[@]}" clang++ -std=c++17 -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" \
-  "$root/common/localtext.cpp" "$root/common/files.cpp" \
+  "$root/common/localtext.cpp" "$root/common/filenames.cpp" "$root/common/files.cpp" \
   "$root/lyrics/lrcparser.cpp" "$root/lyrics/lyricdecode.cpp" "$root/lyrics/lyricfile.cpp" \
+  "$root/lyrics/lyrictiming.cpp" \
   "$root/fuzz/lyrics_fuzz.cpp" -o "$out/lyrics_fuzz"
 
 # New inputs go to a scratch corpus; the committed seeds stay as they are.
