@@ -64,7 +64,9 @@ inline std::int32_t ReadInt32(std::string_view text) {
     return ToInt32(ReadNumber(text));
 }
 
-// Conversions at the edges. Ill-formed input sequences become "?" each; nothing else is lost.
+// Conversions at the edges, by GB18030-2005 (every Unicode scalar value round-trips). Ill-formed
+// input sequences become "?" each; nothing else is lost. File names convert by the rule of
+// common/filenames.h; shown as text, its marker is left out and an escaped byte shows as "?".
 std::string LocalToUtf8(std::string_view local);
 LocalText Utf8ToLocal(std::string_view utf8);
 std::u16string LocalToUtf16(std::string_view local);
