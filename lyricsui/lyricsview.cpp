@@ -181,6 +181,10 @@ void LyricsView::SetOutline(bool outline) {
 }
 
 QString LyricsView::DisplayText(std::string_view text, std::vector<TimedWord>* words) {
+    // No label shows more of a line than this: the rest never reaches Qt, so a line of
+    // megabytes costs what a long line costs. The raw text is cut first, with room for the
+    // word tags among those characters.
+    text = text.substr(0, std::min(text.size(), kMaxShownRawBytes));
     QString shown;
     for (const WordSegment& segment : SplitWordTags(text)) {
         QString piece = ToQString(segment.text);
@@ -189,6 +193,17 @@ QString LyricsView::DisplayText(std::string_view text, std::vector<TimedWord>* w
         shown += piece;
         if (words && segment.startMs != WordSegment::kUntimed) {
             words->push_back({segment.startMs, begin, static_cast<int>(shown.size())});
+        }
+        if (shown.size() >= kMaxShownCharacters) break;
+    }
+    if (shown.size() > kMaxShownCharacters) {
+        qsizetype end = kMaxShownCharacters;
+        if (shown[end - 1].isHighSurrogate()) --end;
+        shown.truncate(end);
+        if (words) {
+            while (!words->empty() && words->back().begin >= end) words->pop_back();
+            if (!words->empty())
+                words->back().end = std::min(words->back().end, static_cast<int>(end));
         }
     }
     return shown;

@@ -52,8 +52,11 @@ public:
     };
 
     // A lyric text as a label shows it: on one line, without control characters and without the
-    // word-timing tags of enhanced lyric files (whose words go to `words` when given).
+    // word-timing tags of enhanced lyric files (whose words go to `words` when given), and no
+    // more than kMaxShownCharacters UTF-16 units of it, more than any label can hold.
     static QString DisplayText(std::string_view text, std::vector<TimedWord>* words = nullptr);
+    static constexpr qsizetype kMaxShownCharacters = 400;
+    static constexpr std::size_t kMaxShownRawBytes = 16 * 1024;
 
     // The current line carries word timing, so its fill moves between lines.
     bool FillsWords() const { return !words_.empty() && currentLineLabel_; }

@@ -39,6 +39,28 @@ foreach(bad "x" "12x" "99999999999")
   endif()
 endforeach()
 
+# Long texts print their first 4,096 bytes, cut between characters and escapes, and "\t(cut)".
+set(work ${CMAKE_CURRENT_BINARY_DIR}/probe-long)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+string(REPEAT "a" 4095 a4095)
+string(REPEAT "b" 100000 b100000)
+string(REPEAT "歌" 3000 song3000)
+string(REPEAT "歌" 1365 song1365)
+string(ASCII 239 187 191 bom)
+file(WRITE ${work}/long.lrc
+  "${bom}[00:01.00][00:02.00]${b100000}\r\n[00:03.00]${a4095}a\r\n[00:04.00]${a4095}\\\r\n"
+  "[00:05.00]${song3000}\r\n")
+string(SUBSTRING "${b100000}" 0 4096 b4096)
+set(want_long "1000\t${b4096}\t(cut)\n2000\t${b4096}\t(cut)\n3000\t${a4095}a\n")
+string(APPEND want_long "4000\t${a4095}\t(cut)\n5000\t${song1365}\t(cut)\n")
+run_probe(${work}/long.lrc)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL want_long)
+  string(LENGTH "${out}" got)
+  message(FATAL_ERROR "long lines: exit ${rc}, ${got} bytes of output\n${err}")
+endif()
+file(REMOVE_RECURSE ${work})
+
 # Special files never block the probe, and a lyric file whose name is not UTF-8 reads by its bytes.
 set(work ${CMAKE_CURRENT_BINARY_DIR}/probe-names)
 file(REMOVE_RECURSE ${work})

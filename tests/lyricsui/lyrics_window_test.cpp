@@ -216,6 +216,29 @@ TEST(LyricsDisplay, ShowsOneLineWithoutWordTimingTags) {
     for (const auto& [text, shown] : cases) EXPECT_EQ(LyricsView::DisplayText(text), shown);
 }
 
+// However long a line, a label is handed at most a few hundred characters of it, cut between
+// characters, and the timed words inside them.
+TEST(LyricsDisplay, ALongLineReachesTheLabelCut) {
+    constexpr qsizetype kMax = LyricsView::kMaxShownCharacters;
+    std::string bmp(8 << 20, 'a');
+    std::string astral = "a";
+    for (int i = 0; i < 1000; ++i) astral += Local("𠀀");
+    std::string timed;
+    for (int i = 0; i < 100000; ++i) timed += "<00:01.00>" + Local("歌");
+    const QString a = QString(kMax, QLatin1Char('a'));
+    EXPECT_EQ(LyricsView::DisplayText(bmp), a);
+    EXPECT_EQ(LyricsView::DisplayText(astral),
+              QLatin1Char('a') + QString::fromUtf8("𠀀").repeated((kMax - 2) / 2));
+    std::vector<LyricsView::TimedWord> words;
+    EXPECT_EQ(LyricsView::DisplayText(timed, &words), QString::fromUtf8("歌").repeated(kMax));
+    ASSERT_EQ(words.size(), static_cast<std::size_t>(kMax));
+    EXPECT_EQ(words.back().begin, kMax - 1);
+    EXPECT_EQ(words.back().end, kMax);
+    // A line within the bound is shown whole.
+    const std::string whole(kMax, 'b');
+    EXPECT_EQ(LyricsView::DisplayText(whole), QString::fromStdString(whole));
+}
+
 TEST_F(LyricsWindowTest, CandidatesComeInOrder) {
     const LocalText song = Put("歌曲/a.mp3", "x");
     const LocalText beside = Put("歌曲/a.lrc", "[00:01]beside");

@@ -1,5 +1,6 @@
 // tavimo-probe lyrics FILE: the lyric tables the player builds from FILE, one entry a line.
 // tavimo-probe lyrics FILE --at MS: the line the lyrics view highlights at that position.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,18 @@ namespace tavimo {
 
 namespace {
 
-// The text as UTF-8 with the characters that would break the line format escaped.
+// The most of a lyric text printed; a longer one ends in a tab and "(cut)", which a text cannot
+// hold (its tabs are escaped). A file of long lines, each read by thousands of time tags,
+// printed hundreds of gigabytes.
+constexpr std::size_t kMaxPrintedBytes = 4096;
+
+// The text as UTF-8 with the characters that would break the line format escaped, at most
+// kMaxPrintedBytes of it.
 std::string EscapedUtf8(std::string_view text) {
+    // No character takes more bytes in local text than in UTF-8, and none more than four: the
+    // whole characters of this much make more than the cut.
+    const bool longText = text.size() > kMaxPrintedBytes;
+    if (longText) text = text.substr(0, kMaxPrintedBytes + 4);
     std::string out;
     for (const char c : LocalToUtf8(text)) {
         switch (c) {
@@ -34,6 +45,16 @@ std::string EscapedUtf8(std::string_view text) {
             default:
                 out += c;
         }
+    }
+    if (longText || out.size() > kMaxPrintedBytes) {
+        std::size_t end = std::min(out.size(), kMaxPrintedBytes);
+        // Cut between characters, and not inside an escape.
+        while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
+        std::size_t backslashes = 0;
+        while (backslashes < end && out[end - 1 - backslashes] == '\\') ++backslashes;
+        if (backslashes % 2 == 1) --end;
+        out.resize(end);
+        out += "\t(cut)";
     }
     return out;
 }
