@@ -6,24 +6,31 @@
 #   idle_cpu_ms   CPU time over the idle window (default 30 s), nothing playing
 #   play_cpu_ms   CPU time over the same window while playing a 5-minute 128 kbps MP3, its
 #                 200-line lyric file shown in the lyrics window
+#   play_words_cpu_ms   the same with a word-timed 200-line lyric file (every line filling
+#                 word by word as it is sung)
 #   stream_ms     launch with a song argument -> its sound stream appears on the server
 #   list1k_ms, list10k_ms   launch -> window mapped with a 1,000- / 10,000-song playlist file
 # With --peers, audacious and qmmp (installed from Debian when missing) are measured in the same
 # run, interleaved with the player, and mpg123 playing the same file gives the decoding floor;
 # the ratios against the goals follow. Run by hand; it is not part of the tests.
 #
-# Usage: bench/run_bench.sh [--peers] [--runs N] [--seconds S] [--player PATH] [--no-build]
+# With --play-only just the two playing figures are measured.
+#
+# Usage: bench/run_bench.sh [--peers] [--play-only] [--runs N] [--seconds S] [--player PATH]
+#                           [--no-build]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=5
 seconds=30
 peers=0
+play_only=0
 build=1
 player=$root/build/bench-h/app/tavimo
 while [ $# -gt 0 ]; do
   case $1 in
     --peers) peers=1 ;;
+    --play-only) play_only=1 ;;
     --runs) runs=$2; shift ;;
     --seconds) seconds=$2; shift ;;
     --player) player=$(realpath "$2"); build=0; shift ;;
@@ -85,6 +92,22 @@ awk 'BEGIN {
     printf "[%02d:%02d.%02d]第%d行 这是一行用来测量的歌词 line %d\r\n", ms / 60000, (ms / 1000) % 60, (ms % 1000) / 10, i + 1, i + 1
   }
 }' | iconv -f UTF-8 -t GB18030 >"$music/song.lrc"
+# The same song under a second name, with the same lines timed word by word.
+words=$music/words.mp3
+ln "$song" "$words"
+awk 'BEGIN {
+  printf "[ti:测试歌曲]\r\n[ar:测试歌手]\r\n"
+  split("这是 一行 用来 测量 的 歌词 line", w, " ")
+  for (i = 0; i < 200; ++i) {
+    ms = 500 + i * 1490
+    printf "[%02d:%02d.%02d]", ms / 60000, (ms / 1000) % 60, (ms % 1000) / 10
+    for (j = 0; j <= 7; ++j) {
+      t = ms + j * 180
+      printf "<%02d:%02d.%02d>%s ", t / 60000, (t / 1000) % 60, (t % 1000) / 10, j == 0 ? "第" (i + 1) "行" : w[j]
+    }
+    printf "%d\r\n", i + 1
+  }
+}' | iconv -f UTF-8 -t GB18030 >"$music/words.lrc"
 
 playlist_name=$(printf 'Tavimo音乐播放器默认列表.ini')
 make_playlist() {  # COUNT DIR: the player's playlist file of COUNT songs in DIR
@@ -201,17 +224,17 @@ idle_and_memory() {  # NAME
   stop $pid
 }
 
-playing() {  # NAME
-  local pid
+playing() {  # NAME [SONG METRIC]
+  local pid file=${2:-$song} metric=${3:-play_cpu_ms}
   if [ "$1" = mpg123 ]; then
-    mpg123 -q -o pulse "$song" >/dev/null 2>&1 &
+    mpg123 -q -o pulse "$file" >/dev/null 2>&1 &
   else
-    command_of "$1" "$(fresh_home "$1")" "$song"
+    command_of "$1" "$(fresh_home "$1")" "$file"
     "${cmd[@]}" >/dev/null 2>&1 &
   fi
   pid=$!
   sleep 3
-  note "$1" play_cpu_ms "$(cpu_window $pid)"
+  note "$1" "$metric" "$(cpu_window $pid)"
   stop $pid
 }
 
@@ -233,6 +256,11 @@ for run in $(seq "$runs"); do
   # The order turns each run, so that no program always follows the same one.
   order=("${programs[@]:$(((run - 1) % ${#programs[@]}))}" "${programs[@]:0:$(((run - 1) % ${#programs[@]}))}")
   echo "run $run/$runs: ${order[*]}"
+  if [ "$play_only" = 1 ]; then
+    playing tavimo
+    playing tavimo "$words" play_words_cpu_ms
+    continue
+  fi
   for name in "${order[@]}"; do launch_watch "$name" launch_ms --map "$(fresh_home "$name")"; done
   launch_watch tavimo list1k_ms --map "$(fresh_home tavimo 1k)"
   launch_watch tavimo list10k_ms --map "$(fresh_home tavimo 10k)"
@@ -242,6 +270,7 @@ for run in $(seq "$runs"); do
   done
   for name in "${order[@]}"; do idle_and_memory "$name"; done
   for name in "${order[@]}"; do playing "$name"; done
+  playing tavimo "$words" play_words_cpu_ms
   [ "$have_mpg123" = 1 ] && playing mpg123
 done
 echo "load after: $(uptime)"
@@ -279,5 +308,6 @@ goal "launch -> mapped / faster peer" "$(median_of tavimo launch_ms)" "$(lighter
 goal "resident memory / lighter peer" "$(median_of tavimo rss_mb)" "$(lighter_peer rss_mb)" 0.5 ratio
 goal "idle CPU / lighter peer" "$(median_of tavimo idle_cpu_ms)" "$(lighter_peer idle_cpu_ms)" 0.2 ratio
 goal "CPU while playing / mpg123" "$(median_of tavimo play_cpu_ms)" "$(median_of mpg123 play_cpu_ms)" 1.5 ratio
+goal "CPU playing word-timed / plain lyrics" "$(median_of tavimo play_words_cpu_ms)" "$(median_of tavimo play_cpu_ms)" 1.5 ratio
 goal "sound stream / faster peer" "$(median_of tavimo stream_ms)" "$(lighter_peer stream_ms)" 1 ratio
 goal "1,000-song start-up - empty start-up" "$(median_of tavimo list1k_ms)" "$(median_of tavimo launch_ms)" 10 diff
