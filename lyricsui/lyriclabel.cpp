@@ -40,6 +40,13 @@ void LyricLabel::Fit() const {
         }
         fittedFont_.setPixelSize(size - 1);
     }
+    shownWidth_ = QFontMetrics(fittedFont_).horizontalAdvance(shown_);
+    blank_ = shown_.trimmed().isEmpty();
+    // Laid out once: a filling line is drawn ten times a second, twice each time.
+    staticText_.setText(shown_);
+    staticText_.setTextFormat(Qt::PlainText);
+    staticText_.setPerformanceHint(QStaticText::AggressiveCaching);
+    staticText_.prepare(QTransform(), fittedFont_);
 }
 
 QFont LyricLabel::FittedFont() const {
@@ -54,10 +61,35 @@ QString LyricLabel::ShownText() const {
 
 int LyricLabel::BoundaryX(int index) const {
     Fit();
-    const QFontMetrics metrics(fittedFont_);
-    const int shownWidth = metrics.horizontalAdvance(shown_);
-    // In an elided text the characters after the cut are not shown: they end at its right edge.
-    return std::min(metrics.horizontalAdvance(text().left(std::max(index, 0))), shownWidth);
+    // Asked for twice a frame while a line fills: measured once per text and size.
+    if (boundaryText_ != fitText_ || boundaryFont_ != fittedFont_ || boundaries_.empty()) {
+        boundaryText_ = fitText_;
+        boundaryFont_ = fittedFont_;
+        const QFontMetrics metrics(fittedFont_);
+        const int shownWidth = metrics.horizontalAdvance(shown_);
+        boundaries_.assign(static_cast<std::size_t>(fitText_.size()) + 1, 0);
+        // In an elided text the characters after the cut are not shown: they end at its right
+        // edge.
+        for (int i = 1; i <= fitText_.size(); ++i) {
+            boundaries_[static_cast<std::size_t>(i)] =
+                std::min(metrics.horizontalAdvance(fitText_.left(i)), shownWidth);
+        }
+    }
+    return boundaries_[static_cast<std::size_t>(std::clamp<int>(index, 0, fitText_.size()))];
+}
+
+QRect LyricLabel::TextRect() const {
+    Fit();
+    const QRect area = contentsRect();
+    const int width = shownWidth_;
+    const Qt::Alignment align = alignment();
+    int x = area.left();
+    if (align & Qt::AlignHCenter) {
+        x += (area.width() - width) / 2;
+    } else if (align & Qt::AlignRight) {
+        x += area.width() - width;
+    }
+    return QRect(x, area.top(), width, area.height());
 }
 
 void LyricLabel::SetWordFill(int begin, int end, double fraction, const QColor& under) {
@@ -66,6 +98,14 @@ void LyricLabel::SetWordFill(int begin, int end, double fraction, const QColor& 
     const int x =
         left + static_cast<int>(std::lround((right - left) * std::clamp(fraction, 0.0, 1.0)));
     if (x == fillX_ && under == under_) return;
+    if (fillX_ >= 0 && under == under_) {
+        // Only the strip between the old and the new edge changes colour; outline pixels reach
+        // one further on each side.
+        const int from = std::min(x, fillX_), to = std::max(x, fillX_);
+        fillX_ = x;
+        update(TextRect().left() + from - 2, 0, to - from + 4, height());
+        return;
+    }
     fillX_ = x;
     under_ = under;
     update();
@@ -79,44 +119,38 @@ void LyricLabel::ClearWordFill() {
 
 void LyricLabel::paintEvent(QPaintEvent*) {
     Fit();
-    if (shown_.trimmed().isEmpty()) return;
+    if (blank_) return;
     QPainter painter(this);
     painter.setFont(fittedFont_);
     const QFontMetrics metrics(fittedFont_);
     const QRect area = contentsRect();
-    const int width = metrics.horizontalAdvance(shown_);
     const Qt::Alignment align = alignment();
-    int x = area.left();
-    if (align & Qt::AlignHCenter) {
-        x += (area.width() - width) / 2;
-    } else if (align & Qt::AlignRight) {
-        x += area.width() - width;
-    }
-    int y = area.top() + metrics.ascent();
+    const int x = TextRect().left();
+    int top = area.top();
     if (align & Qt::AlignVCenter) {
-        y = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        top += (area.height() - metrics.height()) / 2;
     } else if (align & Qt::AlignBottom) {
-        y = area.bottom() + 1 - metrics.descent();
+        top = area.bottom() + 1 - metrics.height();
     }
     const QColor color = palette().color(foregroundRole());
     if (outline_) {
         painter.setPen(Contrasting(color));
         for (int dx = -1; dx <= 1; ++dx) {
             for (int dy = -1; dy <= 1; ++dy) {
-                if (dx != 0 || dy != 0) painter.drawText(x + dx, y + dy, shown_);
+                if (dx != 0 || dy != 0) painter.drawStaticText(x + dx, top + dy, staticText_);
             }
         }
     }
     if (fillX_ < 0) {
         painter.setPen(color);
-        painter.drawText(x, y, shown_);
+        painter.drawStaticText(x, top, staticText_);
         return;
     }
     painter.setPen(under_);
-    painter.drawText(x, y, shown_);
+    painter.drawStaticText(x, top, staticText_);
     painter.setClipRect(QRect(x, area.top(), fillX_, area.height()));
     painter.setPen(color);
-    painter.drawText(x, y, shown_);
+    painter.drawStaticText(x, top, staticText_);
 }
 
 }  // namespace tavimo

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QStaticText>
 #include <QString>
+#include <vector>
 
 #include "common/qt/transparentlabel.h"
 
@@ -46,6 +48,8 @@ private:
     void Fit() const;
     // The x of the character boundary `index` of text() in the shown text, from its left edge.
     int BoundaryX(int index) const;
+    // Where the shown text is drawn in the label.
+    QRect TextRect() const;
 
     bool outline_ = false;
     int fillX_ = -1;
@@ -56,6 +60,12 @@ private:
     mutable int fitWidth_ = -1;
     mutable QFont fittedFont_;
     mutable QString shown_;
+    mutable QStaticText staticText_;  // shown_, laid out in fittedFont_
+    mutable int shownWidth_ = 0;
+    mutable bool blank_ = true;     // nothing to draw but blanks
+    mutable QString boundaryText_;  // the text and font boundaries_ were measured for
+    mutable QFont boundaryFont_;
+    mutable std::vector<int> boundaries_;
 };
 
 }  // namespace tavimo
