@@ -76,6 +76,143 @@ QImage DecodePngTopLeft(const std::string& bytes, QSize limit) {
     return image;
 }
 
+// The top-left part of a GIF's first picture, decoded only as far as the rows shown (all of its
+// data for an interlaced one, yet never more memory than the part shown). Qt's GIF reader
+// decodes the whole screen at once, which a large GIF takes past any sensible memory limit. A
+// null image when the data is no GIF it can read.
+QImage DecodeGifTopLeft(const std::string& bytes, QSize limit) {
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t pos = 13;
+    if (n < pos || (std::memcmp(d, "GIF87a", 6) != 0 && std::memcmp(d, "GIF89a", 6) != 0))
+        return {};
+    const auto u16 = [d](std::size_t at) { return d[at] | (d[at + 1] << 8); };
+    const int screenW = u16(6), screenH = u16(8);
+    std::vector<QRgb> globalColours;
+    if (d[10] & 0x80) {
+        const std::size_t count = std::size_t{2} << (d[10] & 7);
+        if (pos + 3 * count > n) return {};
+        for (std::size_t i = 0; i < count; ++i)
+            globalColours.push_back(qRgb(d[pos + 3 * i], d[pos + 3 * i + 1], d[pos + 3 * i + 2]));
+        pos += 3 * count;
+    }
+    int transparent = -1;
+    while (pos < n && d[pos] == 0x21) {  // extensions before the first picture
+        if (pos + 2 > n) return {};
+        const unsigned label = d[pos + 1];
+        pos += 2;
+        if (label == 0xF9 && pos + 5 <= n && d[pos] == 4 && (d[pos + 1] & 1))
+            transparent = d[pos + 4];
+        while (pos < n && d[pos] != 0) pos += 1 + d[pos];
+        ++pos;
+    }
+    if (pos + 10 > n || d[pos] != 0x2C) return {};
+    const int left = u16(pos + 1), top = u16(pos + 3), frameW = u16(pos + 5), frameH = u16(pos + 7);
+    const unsigned flags = d[pos + 9];
+    pos += 10;
+    std::vector<QRgb> colours = globalColours;
+    if (flags & 0x80) {
+        const std::size_t count = std::size_t{2} << (flags & 7);
+        if (pos + 3 * count > n) return {};
+        colours.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            colours.push_back(qRgb(d[pos + 3 * i], d[pos + 3 * i + 1], d[pos + 3 * i + 2]));
+        pos += 3 * count;
+    }
+    if (pos >= n || screenW == 0 || screenH == 0 || frameW == 0 || frameH == 0) return {};
+    const int minCodeSize = d[pos++];
+    if (minCodeSize < 2 || minCodeSize > 8) return {};
+
+    QImage image(std::min(screenW, limit.width()), std::min(screenH, limit.height()),
+                 QImage::Format_ARGB32);
+    if (image.isNull()) return {};
+    image.fill(Qt::transparent);
+    const bool interlaced = flags & 0x40;
+    // The frame's rows in the order they are stored.
+    int pass = 0, y = 0, x = 0;
+    const int passStart[4] = {0, 4, 2, 1}, passStep[4] = {8, 8, 4, 2};
+    const auto nextRow = [&] {
+        x = 0;
+        if (!interlaced) return ++y < frameH;
+        y += passStep[pass];
+        while (y >= frameH && ++pass < 4) y = passStart[pass];
+        return pass < 4;
+    };
+    const int lastRowShown = image.height() - 1 - top;  // in frame rows
+    const auto put = [&](int index) {
+        const int sx = left + x, sy = top + y;
+        if (sx < image.width() && sy < image.height() && index != transparent &&
+            index < static_cast<int>(colours.size()))
+            reinterpret_cast<QRgb*>(image.scanLine(sy))[sx] = colours[index];
+        if (++x < frameW) return true;
+        // Non-interlaced rows come in order: stop below the part shown.
+        return nextRow() && (interlaced || y <= lastRowShown);
+    };
+
+    // LZW over the data sub-blocks.
+    const int clear = 1 << minCodeSize, end = clear + 1;
+    std::vector<std::uint16_t> prefix(4096);
+    std::vector<std::uint8_t> suffix(4096), stack;
+    stack.reserve(4096);
+    int codeSize = minCodeSize + 1, next = end + 1, previous = -1;
+    std::uint8_t firstOfPrevious = 0;
+    unsigned bits = 0, bitCount = 0;
+    std::size_t blockLeft = 0;
+    for (int i = 0; i < clear; ++i) suffix[i] = static_cast<std::uint8_t>(i);
+    while (true) {
+        while (bitCount < static_cast<unsigned>(codeSize)) {
+            if (blockLeft == 0) {
+                if (pos >= n || d[pos] == 0) return image;  // data ended: show what came
+                blockLeft = d[pos++];
+            }
+            if (pos >= n) return image;
+            bits |= static_cast<unsigned>(d[pos++]) << bitCount;
+            bitCount += 8;
+            --blockLeft;
+        }
+        const int code = static_cast<int>(bits & ((1u << codeSize) - 1));
+        bits >>= codeSize;
+        bitCount -= codeSize;
+        if (code == clear) {
+            codeSize = minCodeSize + 1;
+            next = end + 1;
+            previous = -1;
+            continue;
+        }
+        if (code == end) return image;
+        int walk = code;
+        if (previous < 0) {
+            if (code >= clear) return image;  // damaged: show what came
+            firstOfPrevious = static_cast<std::uint8_t>(code);
+            previous = code;
+            if (!put(code)) return image;
+            continue;
+        }
+        stack.clear();
+        if (code >= next) {
+            if (code > next) return image;
+            stack.push_back(firstOfPrevious);
+            walk = previous;
+        }
+        while (walk >= clear) {
+            stack.push_back(suffix[walk]);
+            walk = prefix[walk];
+        }
+        stack.push_back(static_cast<std::uint8_t>(walk));
+        firstOfPrevious = static_cast<std::uint8_t>(walk);
+        if (next < 4096) {
+            prefix[next] = static_cast<std::uint16_t>(previous);
+            suffix[next] = firstOfPrevious;
+            ++next;
+            if (next == (1 << codeSize) && codeSize < 12) ++codeSize;
+        }
+        previous = code;
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+            if (!put(*it)) return image;
+        }
+    }
+}
+
 // Any format Qt reads, asking its decoder for the shown part only (JPEG decodes just that);
 // decoders that cannot clip decode the whole picture, within Qt's allocation limit.
 QImage DecodeWithQt(const std::string& bytes, QSize limit) {
@@ -101,6 +238,13 @@ QPixmap DecodeSkinPicture(const std::string& bytes) {
     if (bytes.size() >= 8 &&
         png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0)
         image = DecodePngTopLeft(bytes, kSkinShownSize);
+    if (image.isNull() && bytes.size() >= 10 && bytes.compare(0, 3, "GIF") == 0) {
+        // Qt reads GIFs up to the window's size the same way; only larger ones need ours.
+        const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+        if ((d[6] | (d[7] << 8)) > kSkinShownSize.width() ||
+            (d[8] | (d[9] << 8)) > kSkinShownSize.height())
+            image = DecodeGifTopLeft(bytes, kSkinShownSize);
+    }
     if (image.isNull()) image = DecodeWithQt(bytes, kSkinShownSize);
     if (image.isNull()) return {};
     return QPixmap::fromImage(std::move(image));

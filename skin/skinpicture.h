@@ -17,8 +17,9 @@ inline constexpr QSize kSkinShownSize{1024, 1024};
 
 // The picture in `bytes`, recognised by its content, cut to its top-left kSkinShownSize; a null
 // pixmap when it is no picture. A picture of any pixel size decodes in bounded memory: PNG row
-// by row, stopping below the part shown; JPEG through its decoder's clip rectangle; other
-// formats through Qt's reader and its allocation limit.
+// by row, stopping below the part shown; a GIF larger than the part shown likewise, with a
+// decoder of our own; JPEG through its decoder's clip rectangle; other formats (BMP, an
+// interlaced PNG) through Qt's reader, within its allocation limit.
 QPixmap DecodeSkinPicture(const std::string& bytes);
 
 // The picture of a skin file; a null pixmap when the file is missing, too large or no picture.

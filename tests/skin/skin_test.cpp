@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <random>
 
 #include "common/files.h"
 #include "common/qt/qtext.h"
@@ -189,6 +190,127 @@ TEST(SkinPictureTest, APictureOfAnySizeShowsItsTopLeftPart) {
     ASSERT_EQ(top.size(), kSkinShownSize);
     EXPECT_LT(qRed(top.pixel(100, 100)) + qGreen(top.pixel(100, 100)), 16);
     EXPECT_GT(qBlue(top.pixel(100, 100)), 240);
+}
+
+// A GIF of width × height whose pixel (x, y) has colour index pixel(x, y) (0-127), written
+// without compression: each pixel is a code of its own, with a clear code often enough that codes
+// stay 8 bits wide. The palette's entry i is (2i, 255 - 2i, 7); index 5 is transparent.
+template <typename Pixel>
+std::string PlainGif(int width, int height, bool interlaced, Pixel pixel) {
+    std::string out = "GIF89a";
+    const auto u16 = [&out](int v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>(v >> 8);
+    };
+    u16(width);
+    u16(height);
+    out += '\x86';  // a global table of 128 colours
+    out += '\0';
+    out += '\0';
+    for (int i = 0; i < 128; ++i) {
+        out += static_cast<char>(2 * i);
+        out += static_cast<char>(255 - 2 * i);
+        out += '\x07';
+    }
+    out += std::string("\x21\xF9\x04\x01\0\0\x05\0", 8);  // index 5 is transparent
+    out += '\x2C';
+    u16(0);
+    u16(0);
+    u16(width);
+    u16(height);
+    out += interlaced ? '\x40' : '\0';
+    out += '\x07';  // codes start at 8 bits: clear = 128, end = 129
+    std::string codes;
+    int sinceClear = 0;
+    const auto write = [&](int code) { codes += static_cast<char>(code); };
+    std::vector<int> order;
+    if (interlaced) {
+        const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass) {
+            for (int y = start[pass]; y < height; y += step[pass]) order.push_back(y);
+        }
+    } else {
+        for (int y = 0; y < height; ++y) order.push_back(y);
+    }
+    for (int y : order) {
+        for (int x = 0; x < width; ++x) {
+            if (sinceClear == 0) write(128);
+            write(pixel(x, y));
+            if (++sinceClear == 100) sinceClear = 0;
+        }
+    }
+    write(129);
+    for (std::size_t i = 0; i < codes.size(); i += 255) {
+        const std::string block = codes.substr(i, 255);
+        out += static_cast<char>(block.size());
+        out += block;
+    }
+    out += '\0';
+    out += '\x3B';
+    return out;
+}
+
+TEST(SkinPictureTest, LargeGifsShowTheirTopLeftPartAsSmallOnesShowWhole) {
+    const auto pattern = [](int x, int y) { return (x + 3 * y) % 128; };
+    const auto colour = [](int index) {
+        return index == 5 ? 0u : qRgb(2 * index, 255 - 2 * index, 7);
+    };
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced);
+        // 36 megapixels: over Qt's allocation limit as a whole.
+        const QImage big = DecodeSkinPicture(PlainGif(6000, 6000, interlaced, pattern)).toImage();
+        ASSERT_EQ(big.size(), kSkinShownSize);
+        // A small one through Qt, for comparison: the same pixels.
+        const QImage small = DecodeSkinPicture(PlainGif(300, 200, interlaced, pattern)).toImage();
+        ASSERT_EQ(small.size(), QSize(300, 200));
+        for (QPoint p :
+             {QPoint(0, 0), QPoint(1, 0), QPoint(5, 0), QPoint(13, 7), QPoint(299, 199)}) {
+            EXPECT_EQ(big.pixel(p), colour(pattern(p.x(), p.y()))) << p.x() << "," << p.y();
+            EXPECT_EQ(small.pixel(p), big.pixel(p)) << p.x() << "," << p.y();
+        }
+        EXPECT_EQ(big.pixel(1023, 1023), colour(pattern(1023, 1023)));
+    }
+}
+
+// A GIF compressed as encoders do (ffmpeg's), larger than the part shown: its top-left part as
+// Qt shows the whole picture.
+TEST(SkinPictureTest, ACompressedLargeGifShowsWhatQtShows) {
+    QTemporaryDir dir;
+    const QString gif = dir.path() + "/test.gif";
+    const std::string command =
+        "ffmpeg -v error -f lavfi -i testsrc2=size=2000x1500 -frames:v 1 -y '" + gif.toStdString() +
+        "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    QFile file(gif);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QImage ours = DecodeSkinPicture(bytes.toStdString()).toImage();
+    const QImage qt = QImage::fromData(bytes).copy(QRect(QPoint(0, 0), kSkinShownSize));
+    ASSERT_EQ(ours.size(), kSkinShownSize);
+    int differing = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x) differing += ours.pixel(x, y) != qt.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// Damaged large GIFs (cut short, bytes changed anywhere) never crash or read out of bounds (the
+// sanitizer build checks), and show at most the part shown.
+TEST(SkinPictureTest, DamagedLargeGifsAreHarmless) {
+    const std::string gif = PlainGif(1500, 1200, false, [](int x, int y) { return (x ^ y) % 128; });
+    std::mt19937 random(15);
+    for (int n = 0; n < 300; ++n) {
+        std::string bytes = gif.substr(0, n < 100 ? random() % gif.size() : gif.size());
+        for (int k = 0; k < 3 && n >= 100; ++k) {
+            // Most of the header and the tables are in the first kilobyte.
+            const std::size_t at = k == 0 ? random() % 1024 : random() % bytes.size();
+            bytes[at] = static_cast<char>(random());
+        }
+        const QPixmap shown = DecodeSkinPicture(bytes);
+        EXPECT_TRUE(shown.width() <= kSkinShownSize.width() &&
+                    shown.height() <= kSkinShownSize.height())
+            << n;
+    }
 }
 
 TEST(SkinPictureTest, BombsAndDamagedPicturesShowNothing) {
