@@ -248,11 +248,11 @@ TEST(DecoderTest, DecodingHelperThatDiesEndsTheSong) {
     // Gone for good, so that the next request meets a closed socket.
     WaitUntilEnded(helpers[0]);
     EXPECT_EQ(dec->Read(buf.data(), 4096), 0u);
-    EXPECT_FALSE(dec->SeekTo(1000));
-    EXPECT_EQ(dec->Read(buf.data(), 4096), 0u);
-    dec.reset();  // reaps the helper
+    // Reaped as soon as the decoder met its end, not when the decoder goes.
     const std::vector<pid_t> after = ChildProcesses();
     EXPECT_EQ(std::find(after.begin(), after.end(), helpers[0]), after.end());
+    EXPECT_FALSE(dec->SeekTo(1000));
+    EXPECT_EQ(dec->Read(buf.data(), 4096), 0u);
 }
 
 // The helper kept ready for the next song has ended meanwhile: the song still opens.
