@@ -10,14 +10,26 @@
 #                 word by word as it is sung)
 #   stream_ms     launch with a song argument -> its sound stream appears on the server
 #   list1k_ms, list10k_ms   launch -> window mapped with a 1,000- / 10,000-song playlist file
-# With --peers, audacious and qmmp (installed from Debian when missing) are measured in the same
-# run, interleaved with the player, and mpg123 playing the same file gives the decoding floor;
-# the ratios against the goals follow. Run by hand; it is not part of the tests.
+# The floor, a do-nothing Qt 6 Widgets program showing one frameless 297 x 391 window
+# (bench/qtfloor.cpp), is measured in every run beside the player (launch_ms, rss_mb, idle).
+# mpg123 (when installed) gives the decoding floor: its stream_ms and play_cpu_ms on the same file.
+# With --peers, audacious and qmmp (installed from Debian when missing, mpg123 too) are measured
+# in the same run, interleaved with the player; the ratios against the goals follow.
+#
+# Freezes: the player is started with the inputs that used to freeze it, and its main window is
+# pinged as a window manager does (_NET_WM_PING, bench/pingwatch.c), one ping at a time:
+#   <input>_first_ms   launch -> the window's first answer
+#   <input>_max_ms     the longest wait for an answer over the next 5 s (goal: <= 100 ms)
+# for 1,000 / 10,000 / 100,000 songs on the command line (args1k, args10k, args100k), an MP3
+# followed by 2 GB of zeros (zeros2g), a 64 MB WAV of empty chunks (emptywav), a playlist line of
+# 60 MB clicked and double-clicked (line60m), and a 7.8 MB lyric file of 30,000 time tags on
+# 250,000-character lines shown while playing (longlyrics). --no-freezes leaves them out.
+# Run by hand; it is not part of the tests.
 #
 # With --play-only just the two playing figures are measured.
 #
 # Usage: bench/run_bench.sh [--peers] [--play-only] [--runs N] [--seconds S] [--player PATH]
-#                           [--no-build]
+#                           [--no-build] [--no-freezes]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,6 +38,7 @@ seconds=30
 peers=0
 play_only=0
 build=1
+freezes=1
 player=$root/build/bench-h/app/tavimo
 while [ $# -gt 0 ]; do
   case $1 in
@@ -35,6 +48,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift ;;
     --player) player=$(realpath "$2"); build=0; shift ;;
     --no-build) build=0 ;;
+    --no-freezes) freezes=0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -44,9 +58,12 @@ if [ "$build" = 1 ]; then
   [ -f "$root/build/bench-h/CMakeCache.txt" ] ||
     flock /tmp/tavimo-build.lock cmake -S "$root" -B "$root/build/bench-h" \
       -DCMAKE_BUILD_TYPE=Release >/dev/null
-  flock /tmp/tavimo-build.lock cmake --build "$root/build/bench-h" -j2 --target tavimo >/dev/null
+  flock /tmp/tavimo-build.lock cmake --build "$root/build/bench-h" -j2 --target tavimo qt_floor \
+    >/dev/null
 fi
 [ -x "$player" ] || { echo "no player at $player" >&2; exit 1; }
+floor=$root/build/bench-h/bench/qt_floor
+[ -x "$floor" ] || { echo "no floor program at $floor (build the qt_floor target)" >&2; exit 1; }
 
 if [ "$peers" = 1 ]; then
   missing=()
@@ -75,6 +92,7 @@ cleanup() {
 trap cleanup EXIT
 
 cc -O2 -o "$work/launchwatch" "$root/bench/launchwatch.c" -lX11 -lpulse
+cc -O2 -o "$work/pingwatch" "$root/bench/pingwatch.c" -lX11
 
 # --- Song files: a 5-minute 128 kbps MP3, a 200-line lyric file beside it, two playlists.
 music=$work/music
@@ -144,8 +162,10 @@ sleep 1.5
 
 # --- The programs. Each has a home of its own, put back to its state after a warm-up run
 # before every launch, so that what one run saves (a playlist, a resume point) does not carry over.
-programs=(tavimo)
+programs=(tavimo floor)
 [ "$peers" = 1 ] && programs+=(audacious qmmp)
+players=(tavimo)
+[ "$peers" = 1 ] && players+=(audacious qmmp)
 have_mpg123=0
 command -v mpg123 >/dev/null && have_mpg123=1
 
@@ -167,6 +187,7 @@ command_of() {
     XDG_CACHE_HOME="$home/.cache")
   case $name in
     tavimo) cmd+=(TAVIMO_HOME="$home" "$player" "$@") ;;
+    floor) cmd+=("$floor") ;;
     audacious) cmd+=(audacious --qt "$@") ;;
     qmmp) cmd+=(qmmp "$@") ;;
   esac
@@ -238,6 +259,66 @@ playing() {  # NAME [SONG METRIC]
   stop $pid
 }
 
+# --- Inputs that used to freeze the player, made once.
+if [ "$freezes" = 1 ]; then
+  freeze=$work/freeze
+  mkdir -p "$freeze/pl"
+  cp "$song" "$freeze/a.mp3"
+  cp "$song" "$freeze/zeros.mp3"
+  truncate -s +2G "$freeze/zeros.mp3"
+  # RIFF WAVE: a format chunk, then 8 Mi empty chunks (64 MB) and no audio.
+  printf 'JUNK\0\0\0\0' >"$freeze/junk"
+  for _ in $(seq 23); do cat "$freeze/junk" "$freeze/junk" >"$freeze/junk2"; mv "$freeze/junk2" "$freeze/junk"; done
+  { printf 'RIFF\x1c\x00\x00\x04WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00'
+    printf '\x10\xb1\x02\x00\x04\x00\x10\x00'
+    cat "$freeze/junk"; } >"$freeze/emptywav.wav"
+  rm "$freeze/junk"
+  { printf 'Tavimo音乐播放器列表文件\r\n/tmp/'; head -c $((60 << 20)) /dev/zero | tr '\0' 'x'
+    printf '.mp3*歌词: \r\n%s*歌词: ' "$freeze/a.mp3"; } |
+    iconv -f UTF-8 -t GB18030 >"$freeze/pl/$playlist_name"
+  mkdir -p "$freeze/lyrics"
+  cp "$song" "$freeze/lyrics/a.mp3"
+  awk 'BEGIN {
+    text = ""; for (k = 0; k < 25000; ++k) text = text "歌词 long "
+    for (j = 0; j < 30; ++j) {
+      line = ""
+      for (i = 0; i < 1000; ++i) {
+        ms = (i * 30 + j) * 10
+        line = line sprintf("[%02d:%02d.%02d]", ms / 60000, (ms / 1000) % 60, (ms % 1000) / 10)
+      }
+      printf "%s%s\r\n", line, substr(text, 1, 250000)
+    }
+  }' >"$freeze/lyrics/a.lrc"
+fi
+
+ping_watch() {  # INPUT [pingwatch options --] ARGS...: the player pinged, from the freeze folder
+  local input=$1 home out
+  shift
+  home=$(fresh_home tavimo)
+  [ "$input" = line60m ] && cp "$freeze/pl/$playlist_name" "$home/"
+  command_of tavimo "$home"
+  local opts=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do opts+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  out=$(cd "$freeze" && "$work/pingwatch" --seconds 5 --timeout 120 "${opts[@]}" -- "${cmd[@]}" "$@" \
+    2>/dev/null)
+  note tavimo "${input}_first_ms" "$(sed -n 's/^first_ms=//p' <<<"$out")"
+  note tavimo "${input}_max_ms" "$(sed -n 's/^max_ms=//p' <<<"$out")"
+}
+
+freeze_inputs() {
+  local n args
+  for n in 1000 10000 100000; do
+    # Short relative names keep 100,000 arguments within the system's limit.
+    mapfile -t args < <(yes a.mp3 | head -n "$n")
+    ping_watch "args$((n / 1000))k" -- "${args[@]}"
+  done
+  ping_watch zeros2g -- zeros.mp3
+  ping_watch emptywav -- emptywav.wav
+  ping_watch line60m --then 'xdotool mousemove --window "$WINDOW" 100 200 click 1 sleep 1 click --repeat 2 1' --
+  ping_watch longlyrics -- lyrics/a.mp3
+}
+
 echo "load before: $(uptime)"
 echo "player: $player ($(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?'))"
 echo "runs: $runs, CPU windows: $seconds s, programs: ${programs[*]}$([ $have_mpg123 = 1 ] && echo ' mpg123')"
@@ -265,13 +346,20 @@ for run in $(seq "$runs"); do
   launch_watch tavimo list1k_ms --map "$(fresh_home tavimo 1k)"
   launch_watch tavimo list10k_ms --map "$(fresh_home tavimo 10k)"
   for name in "${order[@]}"; do
+    [ "$name" = floor ] && continue
     launch_watch "$name" stream_ms --stream "$(fresh_home "$name")" "$song"
     sleep 0.5
   done
+  if [ "$have_mpg123" = 1 ]; then
+    out=$("$work/launchwatch" --stream --timeout 20 -- mpg123 -q -o pulse "$song" 2>/dev/null)
+    [ "${out#*=}" = timeout ] || note mpg123 stream_ms "${out#*=}"
+    sleep 0.5
+  fi
   for name in "${order[@]}"; do idle_and_memory "$name"; done
-  for name in "${order[@]}"; do playing "$name"; done
+  for name in "${order[@]}"; do [ "$name" = floor ] || playing "$name"; done
   playing tavimo "$words" play_words_cpu_ms
   [ "$have_mpg123" = 1 ] && playing mpg123
+  [ "$freezes" = 1 ] && freeze_inputs
 done
 echo "load after: $(uptime)"
 
@@ -304,10 +392,19 @@ goal() {  # TEXT OURS OTHER LIMIT KIND(ratio|diff)
 }
 
 echo
+goal "launch -> mapped / Qt floor" "$(median_of tavimo launch_ms)" "$(median_of floor launch_ms)" 1.25 ratio
+goal "resident memory / Qt floor" "$(median_of tavimo rss_mb)" "$(median_of floor rss_mb)" 1.25 ratio
 goal "launch -> mapped / faster peer" "$(median_of tavimo launch_ms)" "$(lighter_peer launch_ms)" 0.5 ratio
 goal "resident memory / lighter peer" "$(median_of tavimo rss_mb)" "$(lighter_peer rss_mb)" 0.5 ratio
 goal "idle CPU / lighter peer" "$(median_of tavimo idle_cpu_ms)" "$(lighter_peer idle_cpu_ms)" 0.2 ratio
-goal "CPU while playing / mpg123" "$(median_of tavimo play_cpu_ms)" "$(median_of mpg123 play_cpu_ms)" 1.5 ratio
+goal "CPU while playing / mpg123" "$(median_of tavimo play_cpu_ms)" "$(median_of mpg123 play_cpu_ms)" 0.5 ratio
 goal "CPU playing word-timed / plain lyrics" "$(median_of tavimo play_words_cpu_ms)" "$(median_of tavimo play_cpu_ms)" 1.5 ratio
+goal "sound stream / mpg123" "$(median_of tavimo stream_ms)" "$(median_of mpg123 stream_ms)" 1.5 ratio
 goal "sound stream / faster peer" "$(median_of tavimo stream_ms)" "$(lighter_peer stream_ms)" 1 ratio
 goal "1,000-song start-up - empty start-up" "$(median_of tavimo list1k_ms)" "$(median_of tavimo launch_ms)" 10 diff
+if [ "$freezes" = 1 ]; then
+  for input in args1k args10k args100k zeros2g emptywav line60m longlyrics; do
+    goal "$input: longest unanswered ping" "$(median_of tavimo "${input}_max_ms")" 0 100 diff
+  done
+  goal "100,000 songs: first answer" "$(median_of tavimo args100k_first_ms)" 0 5000 diff
+fi
