@@ -1,7 +1,9 @@
 #include "app/launch.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
+#include "app/mprisservice.h"
 #include "app/player.h"
 #include "common/filenames.h"
 #include "common/qt/fonts.h"
@@ -15,6 +17,15 @@ int RunPlayer(int argc, char** argv, const std::function<void(Player&)>& started
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Without a session bus address libdbus starts a bus itself (dbus-launch, forked from a
+    // thread of Qt's accessibility bridge): name the user's bus when it has one, else none.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && QFileInfo::exists(socket)
+                    ? (QStringLiteral("unix:path=") + socket).toLocal8Bit()
+                    : QByteArray("disabled:"));
+    }
     QApplication app(argc, argv);
     InstallFontSubstitutes();
     InstallQtTranslations(DialogLocale(QLocale::system()));
@@ -30,6 +41,10 @@ int RunPlayer(int argc, char** argv, const std::function<void(Player&)>& started
     std::vector<LocalText> args;
     for (int i = 1; i < argc; ++i) args.push_back(FsToLocal(argv[i]));
     player.Start(args);
+    // The desktop's media controls, where the session has a bus; both live as long as the
+    // main window.
+    auto* mpris = new MprisService(*new MprisControl(state, player, *media));
+    mpris->Connect();
     if (started) started(player);
     return app.exec();
 }

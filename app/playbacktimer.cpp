@@ -44,11 +44,22 @@ void PlaybackTimer::OnTick() {
     }
 }
 
-void PlaybackTimer::HandleSongEnd() {
+void PlaybackTimer::EndSong() {
     window_.playPauseButton->setText(Ui("播放"));
     window_.playbackTimer->stop();
     window_.setWindowTitle(Ui("Tavimo音乐播放器"));
     if (songEnded_) songEnded_();
+}
+
+void PlaybackTimer::StopSong() {
+    media_.Stop();
+    EndSong();
+    playback_.SetBarQuietly(0);
+    window_.timeLabel->setText(PlaybackControl::FormatTime(0));
+}
+
+void PlaybackTimer::HandleSongEnd() {
+    EndSong();
 
     Playlist& list = state_.playlist;
     const int n = list.Count();

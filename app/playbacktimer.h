@@ -23,6 +23,9 @@ public:
 
     void OnTick();
     void HandleSongEnd();
+    // Stops the song and rewinds it, as its end does but with no play mode applied after it;
+    // the play button then starts the selected song again.
+    void StopSong();
     // A mode item was chosen: its check mark flips and the others are cleared.
     void OnModeSelected(int mode);
 
@@ -30,6 +33,9 @@ public:
     static LocalText ScrollCaption(const LocalText& caption);
 
 private:
+    // The song is over: the button, the timer, the caption and the lyrics stop.
+    void EndSong();
+
     AppState& state_;
     MainWindow& window_;
     MediaPlayer& media_;

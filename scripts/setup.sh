@@ -14,6 +14,7 @@ TAVIMO_PACKAGES=(
 TAVIMO_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   ffmpeg lame sox pulseaudio pulseaudio-utils desktop-file-utils xdotool x11-apps openbox
+  dbus-daemon dbus-bin playerctl
 )
 
 tavimo_install_packages() {

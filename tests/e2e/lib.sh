@@ -88,11 +88,16 @@ XML
 # start_player ARGS...: the player on a fresh program directory, with no session bus (without an
 # address, libdbus would fork dbus-launch from a thread of the player, and a fork from a thread
 # can hang a sanitizer build in the child) unless the caller set DBUS_SESSION_BUS_ADDRESS.
+# With NO_BUS=1 the address is left unset, as on a desktop without a session bus.
 start_player() {
   export TAVIMO_HOME="$work/program"
   mkdir -p "$TAVIMO_HOME"
-  DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=$work/no-session-bus}" \
-    QT_QPA_PLATFORM=xcb "$player" "$@" >"$work/player.log" 2>&1 &
+  if [ "${NO_BUS:-0}" = 1 ]; then
+    env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb "$player" "$@" >"$work/player.log" 2>&1 &
+  else
+    DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=$work/no-session-bus}" \
+      QT_QPA_PLATFORM=xcb "$player" "$@" >"$work/player.log" 2>&1 &
+  fi
   player_pid=$!
 }
 
