@@ -171,6 +171,19 @@ TEST(DecoderTest, AnyNameOpensAndSpecialFilesAreRefusedWithoutBlocking) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// The helper that found no song in a file waits for the next one: files that hold no song do not
+// start (and end) a helper each.
+TEST(DecoderTest, DamagedFilesDoNotStartAHelperEach) {
+    const auto files = testing::WriteDamagedFiles();
+    ASSERT_EQ(OpenDecoder(files[1].path), nullptr);  // random bytes: the helper probes them
+    const std::vector<pid_t> before = ChildProcesses();
+    ASSERT_EQ(before.size(), 1u);
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& file : files) EXPECT_EQ(OpenDecoder(file.path), nullptr) << file.what;
+    }
+    EXPECT_EQ(ChildProcesses(), before);
+}
+
 TEST(DecoderTest, DamageInTheMiddleIsSkipped) {
     std::string bytes = testing::ReadBytes(Fixture("cbr65.mp3"));
     ASSERT_GT(bytes.size(), 600000u);
