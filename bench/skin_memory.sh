@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Peak resident memory of the whole player started with a huge default skin: a 30,000 x 30,000
-# PNG (900 megapixels, about 3 MB on disk), against the same start with no skin. The player is
+# PNG (900 megapixels, about 12 MB on disk), plain and interlaced, against the same start with no
+# skin. The player is
 # tavimo-render (the real player on the offscreen platform, which writes its windows to PNG
 # files and ends); the rendered main window must show the skin's colour. Run by hand.
 #
@@ -12,17 +13,25 @@ render=$build/app/tavimo-render
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work/skin.png" <<'PY'
+python3 - "$work/skin.png" "$work/interlaced.png" <<'PY'
 import struct, sys, zlib
 w = h = 30000
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-z = zlib.compressobj(1)
-row = b"\0" + bytes((0x40, 0x80, 0xC0)) * w
-body = b"".join(z.compress(row) for _ in range(h)) + z.flush()
-with open(sys.argv[1], "wb") as f:
-    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", body) + chunk(b"IEND", b""))
+# Adam7: each pass holds the rows from its start row by its step, the columns likewise.
+passes = {0: [(0, 0, 1, 1)], 1: [(0, 0, 8, 8), (0, 4, 8, 8), (4, 0, 8, 4), (0, 2, 4, 4),
+                                 (2, 0, 4, 2), (0, 1, 2, 2), (1, 0, 2, 1)]}
+for path, interlace in zip(sys.argv[1:], (0, 1)):
+    z = zlib.compressobj(1)
+    body = []
+    for row0, col0, row_step, col_step in passes[interlace]:
+        cols = len(range(col0, w, col_step))
+        row = b"\0" + bytes((0x40, 0x80, 0xC0)) * cols
+        body += [z.compress(row) for _ in range(row0, h, row_step)] if cols else []
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n"
+                + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, interlace))
+                + chunk(b"IDAT", b"".join(body) + z.flush()) + chunk(b"IEND", b""))
 PY
 
 # Peak RSS (MB) of one start.
@@ -35,13 +44,10 @@ subprocess.run([render, out, "--after", "200"], env=env, check=True, stdout=subp
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024)
 PY
 }
-mkdir -p "$work/plain" "$work/skinned"
-cp "$work/skin.png" "$work/skinned/Tavimo音乐播放器图片"
-plain=$(measure "$work/plain")
-skinned=$(measure "$work/skinned")
 # The main window's pixel at (240, 70), where no control covers the skin, from its rendered PNG
 # (Qt writes 8-bit RGB or RGBA).
-pixel=$(python3 - "$work/out/MainWindow.png" <<'PY'
+pixel() {
+  python3 - "$work/out/MainWindow.png" <<'PY'
 import struct, sys, zlib
 d = open(sys.argv[1], "rb").read()
 pos, idat, ihdr = 8, b"", None
@@ -65,7 +71,13 @@ for y in range(h):
     prev = line
 print("%02x%02x%02x" % tuple(rows[70][240 * bpp:240 * bpp + 3]))
 PY
-)
-echo "skin file: $(stat -c %s "$work/skin.png") bytes, 30000 x 30000"
-echo "peak RSS without a skin: $plain MB"
-echo "peak RSS with the skin:  $skinned MB (main window shows #$pixel; the skin is #4080c0)"
+}
+mkdir -p "$work/plain"
+echo "peak RSS without a skin: $(measure "$work/plain") MB"
+for skin in skin interlaced; do
+  mkdir -p "$work/$skin"
+  cp "$work/$skin.png" "$work/$skin/Tavimo音乐播放器图片"
+  rss=$(measure "$work/$skin")
+  echo "$skin.png ($(stat -c %s "$work/$skin.png") bytes, 30000 x 30000): peak RSS $rss MB," \
+    "main window shows #$(pixel) (the skin is #4080c0)"
+done

@@ -32,9 +32,10 @@ void PngError(png_structp png, png_const_charp) {
 }
 void PngWarning(png_structp, png_const_charp) {}
 
-// The top-left part of a non-interlaced PNG, read row by row: only the rows shown are decoded,
-// and one row of the full width is all the memory beyond the result. A null image when the
-// data is no such PNG (an interlaced one is left to Qt).
+// The top-left part of a PNG, read row by row: one row of the full width is all the memory
+// beyond the result. A non-interlaced one is decoded only down to the rows shown; an interlaced
+// one is read pass by pass (each pass a smaller picture of every few rows and columns) and only
+// the pixels shown are kept. A null image when the data is no PNG libpng can read.
 QImage DecodePngTopLeft(const std::string& bytes, QSize limit) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!png) return {};
@@ -51,7 +52,7 @@ QImage DecodePngTopLeft(const std::string& bytes, QSize limit) {
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_error(png, "interlaced");
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     const bool opaque = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) == 0 &&
                         !png_get_valid(png, info, PNG_INFO_tRNS);
     // Eight-bit RGBA whatever the file holds.
@@ -67,9 +68,29 @@ QImage DecodePngTopLeft(const std::string& bytes, QSize limit) {
         QImage(shownWidth, shownHeight, opaque ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888);
     if (image.isNull()) png_error(png, "no memory");
     row.resize(std::size_t{width} * 4);
-    for (int y = 0; y < shownHeight; ++y) {
-        png_read_row(png, row.data(), nullptr);
-        std::memcpy(image.scanLine(y), row.data(), std::size_t(shownWidth) * 4);
+    if (!interlaced) {
+        for (int y = 0; y < shownHeight; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            std::memcpy(image.scanLine(y), row.data(), std::size_t(shownWidth) * 4);
+        }
+    }
+    // Without libpng's interlace handling each row read is one row of the current pass; libpng
+    // passes over empty passes, and so must we. Every pass covers rows below the part shown, so
+    // all but the last are read to their end.
+    for (int pass = 0; interlaced && pass < 7; ++pass) {
+        const png_uint_32 passWidth = PNG_PASS_COLS(width, pass);
+        const png_uint_32 passHeight = PNG_PASS_ROWS(height, pass);
+        if (passWidth == 0 || passHeight == 0) continue;
+        const int rowStep = 1 << PNG_PASS_ROW_SHIFT(pass), colStep = 1 << PNG_PASS_COL_SHIFT(pass);
+        int y = PNG_PASS_START_ROW(pass);
+        for (png_uint_32 i = 0; i < passHeight; ++i, y += rowStep) {
+            if (pass == 6 && y >= shownHeight) break;
+            png_read_row(png, row.data(), nullptr);
+            if (y >= shownHeight) continue;
+            auto* out = image.scanLine(y);
+            for (int x = PNG_PASS_START_COL(pass), at = 0; x < shownWidth; x += colStep, at += 4)
+                std::memcpy(out + std::size_t(x) * 4, row.data() + at, 4);
+        }
     }
     // The rest of the file is never decoded.
     png_destroy_read_struct(&png, &info, nullptr);

@@ -148,7 +148,7 @@ std::string HugePng(png_uint_32 width, png_uint_32 height, bool interlaced = fal
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < height; ++y) {
             std::fill(row.begin(), row.end(), 0x40);
-            for (png_uint_32 x = 0; y < 400 && x < 300; ++x) {
+            for (png_uint_32 x = 0; y < 400 && x < 300 && x < width; ++x) {
                 row[x * 3] = static_cast<png_byte>(x);
                 row[x * 3 + 1] = static_cast<png_byte>(y);
                 row[x * 3 + 2] = 0xC0;
@@ -190,6 +190,38 @@ TEST(SkinPictureTest, APictureOfAnySizeShowsItsTopLeftPart) {
     ASSERT_EQ(top.size(), kSkinShownSize);
     EXPECT_LT(qRed(top.pixel(100, 100)) + qGreen(top.pixel(100, 100)), 16);
     EXPECT_GT(qBlue(top.pixel(100, 100)), 240);
+}
+
+// An interlaced PNG is stored as seven smaller pictures of every few rows and columns; sizes where
+// some of them are empty, or end part way through the shown part, as well as large ones, show
+// what Qt shows (the largest, above Qt's limit, its pattern).
+TEST(SkinPictureTest, InterlacedPngsOfAnySizeShowWhatQtShows) {
+    const QSize sizes[] = {{1, 1}, {2, 3}, {5, 1}, {9, 7}, {13, 17}, {1500, 1100}, {1031, 2000}};
+    for (QSize size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const std::string png = HugePng(size.width(), size.height(), true);
+        const QImage ours = DecodeSkinPicture(png).toImage();
+        const QImage qt = QImage::fromData(QByteArray::fromStdString(png))
+                              .copy(QRect(QPoint(0, 0), size.boundedTo(kSkinShownSize)));
+        ASSERT_EQ(ours.size(), size.boundedTo(kSkinShownSize));
+        ASSERT_EQ(qt.size(), ours.size());
+        int differing = 0;
+        for (int y = 0; y < ours.height(); ++y) {
+            for (int x = 0; x < ours.width(); ++x) differing += ours.pixel(x, y) != qt.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+    }
+    const QImage big = DecodeSkinPicture(HugePng(6100, 6000, true)).toImage();
+    ASSERT_EQ(big.size(), kSkinShownSize);
+    int differing = 0;
+    for (int y = 0; y < big.height(); ++y) {
+        for (int x = 0; x < big.width(); ++x) {
+            const QRgb expected =
+                x < 300 && y < 400 ? qRgb(x & 0xFF, y & 0xFF, 0xC0) : qRgb(0x40, 0x40, 0x40);
+            differing += big.pixel(x, y) != expected;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // A GIF of width × height whose pixel (x, y) has colour index pixel(x, y) (0-127), written
@@ -315,6 +347,7 @@ TEST(SkinPictureTest, DamagedLargeGifsAreHarmless) {
 
 TEST(SkinPictureTest, BombsAndDamagedPicturesShowNothing) {
     std::string png = HugePng(400, 400);
+    const std::string interlaced = HugePng(1500, 1200, true);
     // A header claiming a picture of a million by a million pixels, with the data of the small one.
     std::string claim = png;
     const unsigned char million[4] = {0x00, 0x0F, 0x42, 0x40};
@@ -326,6 +359,8 @@ TEST(SkinPictureTest, BombsAndDamagedPicturesShowNothing) {
         claim,
         png.substr(0, png.size() / 2),  // cut short in the middle of its rows
         png.substr(0, 40),
+        interlaced.substr(0, interlaced.size() / 3),    // cut short in its third pass
+        interlaced.substr(0, interlaced.size() - 100),  // cut short in its last pass
         std::string("\x89PNG\r\n\x1a\n", 8),
     };
     for (const std::string& bytes : cases) EXPECT_TRUE(DecodeSkinPicture(bytes).isNull());
