@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Peak resident memory of the whole player started with a huge default skin: a 30,000 x 30,000
-# PNG (900 megapixels, about 12 MB on disk), plain and interlaced, against the same start with no
-# skin. The player is
+# PNG (900 megapixels, about 12 MB on disk), plain and interlaced, and an 8000 x 8000 8-bit BMP
+# (64 MB), against the same start with no skin. The player is
 # tavimo-render (the real player on the offscreen platform, which writes its windows to PNG
 # files and ends); the rendered main window must show the skin's colour. Run by hand.
 #
@@ -32,6 +32,15 @@ for path, interlace in zip(sys.argv[1:], (0, 1)):
         f.write(b"\x89PNG\r\n\x1a\n"
                 + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, interlace))
                 + chunk(b"IDAT", b"".join(body) + z.flush()) + chunk(b"IEND", b""))
+PY
+python3 - "$work/huge.bmp" <<'PY'
+import struct, sys
+w = h = 8000
+offset = 14 + 40 + 256 * 4
+with open(sys.argv[1], "wb") as f:
+    f.write(b"BM" + struct.pack("<IHHI", offset + w * h, 0, 0, offset)
+            + struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, w * h, 2835, 2835, 256, 0)
+            + bytes((0xC0, 0x80, 0x40, 0)) + bytes(255 * 4) + bytes(w * h))
 PY
 
 # Peak RSS (MB) of one start.
@@ -74,10 +83,10 @@ PY
 }
 mkdir -p "$work/plain"
 echo "peak RSS without a skin: $(measure "$work/plain") MB"
-for skin in skin interlaced; do
-  mkdir -p "$work/$skin"
-  cp "$work/$skin.png" "$work/$skin/Tavimo音乐播放器图片"
-  rss=$(measure "$work/$skin")
-  echo "$skin.png ($(stat -c %s "$work/$skin.png") bytes, 30000 x 30000): peak RSS $rss MB," \
+for skin in skin.png interlaced.png huge.bmp; do
+  mkdir -p "$work/$skin.home"
+  cp "$work/$skin" "$work/$skin.home/Tavimo音乐播放器图片"
+  rss=$(measure "$work/$skin.home")
+  echo "$skin ($(stat -c %s "$work/$skin") bytes): peak RSS $rss MB," \
     "main window shows #$(pixel) (the skin is #4080c0)"
 done

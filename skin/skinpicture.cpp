@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -234,6 +235,83 @@ QImage DecodeGifTopLeft(const std::string& bytes, QSize limit) {
     }
 }
 
+// The top-left part of an uncompressed BMP (1, 4 or 8 bits with a palette; 16, 24 or 32 bits,
+// with or without bit masks; stored bottom-up or top-down), reading only the rows and columns
+// shown. Qt's reader decodes the whole picture. A null image for anything else, which is left
+// to Qt, and for data cut short before the part shown.
+QImage DecodeBmpTopLeft(const std::string& bytes, QSize limit) {
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    const auto u32 = [d](std::size_t at) {
+        return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 |
+               std::uint32_t(d[at + 2]) << 16 | std::uint32_t(d[at + 3]) << 24;
+    };
+    if (n < 70 || bytes.compare(0, 2, "BM") != 0) return {};
+    const std::uint32_t dataOffset = u32(10), headerSize = u32(14), compression = u32(30);
+    const std::int64_t width = std::int32_t(u32(18)), signedHeight = std::int32_t(u32(22));
+    const unsigned bits = d[28] | (d[29] << 8);
+    const std::int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
+    const bool palettised = bits == 1 || bits == 4 || bits == 8;
+    const bool masked = compression == 3 && (bits == 16 || bits == 32);
+    if (headerSize < 40 || headerSize > n - 14 || width <= 0 || height <= 0 ||
+        !(compression == 0 && (palettised || bits == 16 || bits == 24 || bits == 32)) && !masked)
+        return {};
+    // Each channel's mask: its lowest bit and its width.
+    std::uint32_t masks[4] = {0xFF0000, 0xFF00, 0xFF, 0};
+    if (bits == 16) masks[0] = 0x7C00, masks[1] = 0x3E0, masks[2] = 0x1F;
+    if (masked) {
+        for (int c = 0; c < 3; ++c) masks[c] = u32(54 + 4 * c);
+        if (headerSize >= 56) masks[3] = u32(66);
+    }
+    std::vector<QRgb> colours;
+    if (palettised) {
+        const std::uint32_t used = u32(46);
+        const std::size_t count = used == 0 || used > (1u << bits) ? 1u << bits : used;
+        const std::size_t at = 14 + headerSize;
+        for (std::size_t i = 0; i < count && at + 4 * i + 3 < n; ++i)
+            colours.push_back(qRgb(d[at + 4 * i + 2], d[at + 4 * i + 1], d[at + 4 * i]));
+        colours.resize(std::size_t{1} << bits, qRgb(0, 0, 0));
+    }
+    const auto channel = [](std::uint32_t value, std::uint32_t mask) -> int {
+        if (mask == 0) return 0xFF;
+        int shift = 0, width = 0;
+        while (!(mask >> shift & 1)) ++shift;
+        while (shift + width < 32 && (mask >> (shift + width) & 1)) ++width;
+        const std::uint32_t v = (value & mask) >> shift;
+        return width >= 8 ? int(v >> (width - 8)) : int(v << (8 - width));  // as Qt scales
+    };
+    const std::uint64_t stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
+    if (stride > n) return {};  // and so no row's offset can overflow
+    const int shownWidth = int(std::min<std::int64_t>(width, limit.width()));
+    const int shownHeight = int(std::min<std::int64_t>(height, limit.height()));
+    const std::uint64_t shownBytes = (std::uint64_t(shownWidth) * bits + 7) / 8;
+    QImage image(shownWidth, shownHeight, masks[3] ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    for (int y = 0; y < shownHeight; ++y) {
+        const std::uint64_t at =
+            dataOffset + stride * std::uint64_t(signedHeight < 0 ? y : height - 1 - y);
+        if (at + shownBytes > n) return {};
+        const unsigned char* row = d + at;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < shownWidth; ++x) {
+            if (palettised) {
+                const unsigned perByte = 8 / bits, slot = x % perByte;
+                const unsigned index =
+                    row[x / perByte] >> (8 - bits * (slot + 1)) & ((1u << bits) - 1);
+                out[x] = colours[index];
+                continue;
+            }
+            const unsigned char* p = row + std::size_t(x) * (bits / 8);
+            const std::uint32_t value = bits == 16   ? std::uint32_t(p[0] | p[1] << 8)
+                                        : bits == 24 ? std::uint32_t(p[0] | p[1] << 8 | p[2] << 16)
+                                                     : u32(at + std::size_t(x) * 4);
+            out[x] = qRgba(channel(value, masks[0]), channel(value, masks[1]),
+                           channel(value, masks[2]), channel(value, masks[3]));
+        }
+    }
+    return image;
+}
+
 // Any format Qt reads, asking its decoder for the shown part only (JPEG decodes just that);
 // decoders that cannot clip decode the whole picture, within Qt's allocation limit.
 QImage DecodeWithQt(const std::string& bytes, QSize limit) {
@@ -265,6 +343,17 @@ QPixmap DecodeSkinPicture(const std::string& bytes) {
         if ((d[6] | (d[7] << 8)) > kSkinShownSize.width() ||
             (d[8] | (d[9] << 8)) > kSkinShownSize.height())
             image = DecodeGifTopLeft(bytes, kSkinShownSize);
+    }
+    if (image.isNull() && bytes.size() >= 26 && bytes.compare(0, 2, "BM") == 0) {
+        // Likewise, Qt reads BMPs up to the window's size.
+        const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::int32_t width =
+            std::int32_t(d[18] | d[19] << 8 | d[20] << 16 | std::uint32_t(d[21]) << 24);
+        const std::int32_t height =
+            std::int32_t(d[22] | d[23] << 8 | d[24] << 16 | std::uint32_t(d[25]) << 24);
+        if (width > kSkinShownSize.width() || height > kSkinShownSize.height() ||
+            height < -kSkinShownSize.height())
+            image = DecodeBmpTopLeft(bytes, kSkinShownSize);
     }
     if (image.isNull()) image = DecodeWithQt(bytes, kSkinShownSize);
     if (image.isNull()) return {};

@@ -224,6 +224,106 @@ TEST(SkinPictureTest, InterlacedPngsOfAnySizeShowWhatQtShows) {
     EXPECT_EQ(differing, 0);
 }
 
+// A BMP of width × height pixels of `bits` each (with a 40-byte header, or a 108-byte one with an
+// alpha mask when `alpha`), stored top-down when `topDown`, with bit masks when `masks`: every
+// byte of the pixel data and the palette from a simple pattern.
+std::string PatternBmp(int width, int height, int bits, bool topDown, bool masks, bool alpha) {
+    const auto le = [](std::string& out, std::uint32_t v, int size) {
+        for (int i = 0; i < size; ++i) out += static_cast<char>(v >> (8 * i));
+    };
+    const int headerSize = alpha ? 108 : 40;
+    const int paletteSize = bits <= 8 ? 4 << bits : 0;
+    const int maskSize = masks && !alpha ? 12 : 0;
+    const std::uint32_t stride = (std::uint32_t(width) * bits + 31) / 32 * 4;
+    const std::uint32_t offset = 14 + headerSize + maskSize + paletteSize;
+    std::string out = "BM";
+    le(out, offset + stride * height, 4);
+    le(out, 0, 4);
+    le(out, offset, 4);
+    le(out, headerSize, 4);
+    le(out, width, 4);
+    le(out, topDown ? -height : height, 4);
+    le(out, 1, 2);
+    le(out, bits, 2);
+    le(out, masks ? 3 : 0, 4);
+    le(out, stride * height, 4);
+    le(out, 2835, 4);
+    le(out, 2835, 4);
+    le(out, 0, 4);
+    le(out, 0, 4);
+    const std::uint32_t mask[4] = {bits == 16 ? 0xF800u : 0xFF000000u,
+                                   bits == 16 ? 0x07E0u : 0x00FF0000u,
+                                   bits == 16 ? 0x001Fu : 0x0000FF00u, alpha ? 0xFFu : 0u};
+    for (int c = 0; c < (alpha ? 4 : maskSize / 4); ++c) le(out, mask[c], 4);
+    if (alpha) out.append(108 - 40 - 16, '\0');  // colour space: none given
+    for (int i = 0; i < paletteSize / 4; ++i) le(out, (i * 0x1F3D5Bu) & 0xFFFFFF, 4);
+    for (int y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < stride; ++x)
+            out += static_cast<char>((x * 7 + y * 13 + (x >> 5)) & 0xFF);
+    }
+    return out;
+}
+
+// BMPs larger than the windows show their top-left part as Qt shows it, in every layout.
+TEST(SkinPictureTest, LargeBmpsShowWhatQtShows) {
+    struct Case {
+        int bits;
+        bool topDown, masks, alpha;
+    };
+    const Case cases[] = {
+        {1, false, false, false},  {4, false, false, false},  {8, false, false, false},
+        {8, true, false, false},   {16, false, false, false}, {16, true, true, false},
+        {24, false, false, false}, {24, true, false, false},  {32, false, false, false},
+        {32, false, true, false},  {32, true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, top-down " << c.topDown << ", masks "
+                                        << c.masks << ", alpha " << c.alpha);
+        const std::string bmp = PatternBmp(1100, 1037, c.bits, c.topDown, c.masks, c.alpha);
+        // Compared as shown: premultiplied, where a transparent pixel has no colour.
+        const QImage ours =
+            DecodeSkinPicture(bmp).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage qt = QImage::fromData(QByteArray::fromStdString(bmp))
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                              .copy(QRect(QPoint(0, 0), kSkinShownSize));
+        ASSERT_EQ(ours.size(), kSkinShownSize);
+        ASSERT_EQ(qt.size(), kSkinShownSize);
+        int differing = 0;
+        for (int y = 0; y < ours.height(); ++y) {
+            for (int x = 0; x < ours.width(); ++x) differing += ours.pixel(x, y) != qt.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+    }
+    // Above Qt's limit, the pattern itself (the rows shown are stored last).
+    const QImage ours = DecodeSkinPicture(PatternBmp(8000, 6000, 8, false, false, false)).toImage();
+    ASSERT_EQ(ours.size(), kSkinShownSize);
+    int differing = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x) {
+            const std::uint32_t index = (x * 7 + (5999 - y) * 13 + (x >> 5)) & 0xFF;
+            differing += ours.pixel(x, y) != (0xFF000000u | ((index * 0x1F3D5Bu) & 0xFFFFFF));
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// Damaged large BMPs (cut short, bytes changed in the header) never crash or read out of bounds
+// (the sanitizer build checks).
+TEST(SkinPictureTest, DamagedLargeBmpsAreHarmless) {
+    std::mt19937 random(15);
+    for (int bits : {1, 8, 16, 24, 32}) {
+        const std::string bmp = PatternBmp(1030, 1030, bits, bits == 8, bits == 16, bits == 32);
+        for (int n = 0; n < 60; ++n) {
+            std::string bytes = bmp.substr(0, n < 20 ? random() % bmp.size() : bmp.size());
+            for (int k = 0; k < 2 && n >= 20; ++k)
+                bytes[random() % 160] = static_cast<char>(random());
+            const QPixmap shown = DecodeSkinPicture(bytes);
+            EXPECT_TRUE(shown.width() <= kSkinShownSize.width() &&
+                        shown.height() <= kSkinShownSize.height())
+                << bits << " " << n;
+        }
+    }
+}
+
 // A GIF of width × height whose pixel (x, y) has colour index pixel(x, y) (0-127), written
 // without compression: each pixel is a code of its own, with a clear code often enough that codes
 // stay 8 bits wide. The palette's entry i is (2i, 255 - 2i, 7); index 5 is transparent.
