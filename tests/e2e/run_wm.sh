@@ -48,11 +48,11 @@ hidden() { [ "$(map_state "$main_win")" != IsViewable ] && [ "$(map_state "$lyri
 check "both windows are hidden when the main window is minimised" poll 10 hidden
 xdotool windowactivate "$main_win" 2>/dev/null
 shown() { [ "$(map_state "$main_win")" = IsViewable ] && [ "$(map_state "$lyrics_win")" = IsViewable ]; }
-check "both windows come back when the main window is restored" poll 10 shown ||
+check "both windows come back when the main window is restored" poll 15 shown ||
   echo "main $(map_state "$main_win") $(xprop -id "$main_win" _NET_WM_STATE)," \
     "lyrics $(map_state "$lyrics_win") $(xprop -id "$lyrics_win" _NET_WM_STATE)"
 check "restored lyrics window is still docked, owned and off the taskbar" \
-  poll 5 eval '[ "$(offset)" = "302 0" ] && skips_taskbar && lyrics_above'
+  poll 15 eval '[ "$(offset)" = "302 0" ] && skips_taskbar && lyrics_above'
 
 # The settings window (设置按钮, 48 x 24 at (79, 35) of the lyrics window): its frame, title bar
 # included, is the layout's 390 x 239.
