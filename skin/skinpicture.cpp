@@ -235,10 +235,10 @@ QImage DecodeGifTopLeft(const std::string& bytes, QSize limit) {
     }
 }
 
-// The top-left part of an uncompressed BMP (1, 4 or 8 bits with a palette; 16, 24 or 32 bits,
-// with or without bit masks; stored bottom-up or top-down), reading only the rows and columns
-// shown. Qt's reader decodes the whole picture. A null image for anything else, which is left
-// to Qt, and for data cut short before the part shown.
+// The top-left part of a BMP (1, 4 or 8 bits with a palette, the last two also run-length
+// coded; 16, 24 or 32 bits, with or without bit masks; stored bottom-up or top-down), keeping
+// only the rows and columns shown. Qt's reader decodes the whole picture. A null image for
+// anything else, which is left to Qt, and for data cut short before the part shown.
 QImage DecodeBmpTopLeft(const std::string& bytes, QSize limit) {
     const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
@@ -253,9 +253,12 @@ QImage DecodeBmpTopLeft(const std::string& bytes, QSize limit) {
     const std::int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
     const bool palettised = bits == 1 || bits == 4 || bits == 8;
     const bool masked = compression == 3 && (bits == 16 || bits == 32);
+    const bool runs = (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
     if (headerSize < 40 || headerSize > n - 14 || width <= 0 || height <= 0 ||
-        !(compression == 0 && (palettised || bits == 16 || bits == 24 || bits == 32)) && !masked)
+        !(compression == 0 && (palettised || bits == 16 || bits == 24 || bits == 32)) && !masked &&
+            !runs)
         return {};
+    if (runs && signedHeight < 0) return {};  // no such BMP
     // Each channel's mask: its lowest bit and its width.
     std::uint32_t masks[4] = {0xFF0000, 0xFF00, 0xFF, 0};
     if (bits == 16) masks[0] = 0x7C00, masks[1] = 0x3E0, masks[2] = 0x1F;
@@ -287,6 +290,50 @@ QImage DecodeBmpTopLeft(const std::string& bytes, QSize limit) {
     const std::uint64_t shownBytes = (std::uint64_t(shownWidth) * bits + 7) / 8;
     QImage image(shownWidth, shownHeight, masks[3] ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) return {};
+    if (runs) {
+        // Run-length data, streamed: the rows shown are stored last, so all of it is read, and
+        // only the pixels shown are kept. Pixels the data skips keep the first colour.
+        image.fill(colours[0]);
+        std::size_t pos = dataOffset;
+        std::int64_t x = 0, row = height - 1;  // the picture's row, counted from the top
+        // `count` pixels whose indexes index(i) gives, at x onwards.
+        const auto put = [&](unsigned count, auto index) {
+            if (row >= 0 && row < shownHeight) {
+                auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(row)));
+                for (unsigned i = 0; i < count && x + i < shownWidth; ++i)
+                    out[x + i] = colours[index(i)];
+            }
+            x += count;
+        };
+        while (pos + 1 < n && row >= 0) {
+            const unsigned count = d[pos], value = d[pos + 1];
+            pos += 2;
+            if (count > 0) {
+                put(count, [&](unsigned i) {
+                    return bits == 8 ? value : i % 2 ? value & 15 : value >> 4;
+                });
+            } else if (value == 0) {  // end of the row
+                x = 0;
+                --row;
+            } else if (value == 1) {  // end of the picture
+                return image;
+            } else if (value == 2) {  // skip right and up
+                if (pos + 1 >= n) break;
+                x += d[pos];
+                row -= d[pos + 1];
+                pos += 2;
+            } else {  // `value` indexes as they are, padded to 16 bits
+                const std::size_t size = bits == 8 ? value : (value + 1) / 2;
+                if (pos + size > n) break;
+                const unsigned char* at = d + pos;
+                put(value, [&](unsigned i) {
+                    return bits == 8 ? at[i] : i % 2 ? at[i / 2] & 15 : at[i / 2] >> 4;
+                });
+                pos += (size + 1) & ~std::size_t{1};
+            }
+        }
+        return row < 0 ? image : QImage();  // cut short before its end
+    }
     for (int y = 0; y < shownHeight; ++y) {
         const std::uint64_t at =
             dataOffset + stride * std::uint64_t(signedHeight < 0 ? y : height - 1 - y);

@@ -306,20 +306,114 @@ TEST(SkinPictureTest, LargeBmpsShowWhatQtShows) {
     EXPECT_EQ(differing, 0);
 }
 
-// Damaged large BMPs (cut short, bytes changed in the header) never crash or read out of bounds
+// A run-length BMP (8 bits, or 4 when `bits` is 4) of width × height: runs and literal stretches
+// in every row, and one jump (right and up) over pixels it leaves unset.
+std::string RunLengthBmp(int width, int height, int bits) {
+    std::string bmp = PatternBmp(width, height, bits, false, false, false);
+    const std::uint32_t offset = 14 + 40 + (4 << bits);
+    bmp.resize(offset);
+    bmp[30] = static_cast<char>(bits == 8 ? 1 : 2);
+    const int mask = (1 << bits) - 1;
+    const auto pixel = [mask](int x, int row) {
+        return ((x / 11) % 3 == 0 ? x * 5 + row : x / 11 + row) & mask;
+    };
+    const auto pack = [bits](int v) { return static_cast<char>(bits == 8 ? v : v << 4 | v); };
+    for (int row = 0; row < height; ++row) {
+        int x = 0;
+        if (row == height - 4) {  // jump 10 right and 1 up, into the third row shown
+            bmp += std::string("\0\2\12\1", 4);
+            ++row;
+            x = 10;
+        }
+        while (x < width) {
+            int run = 1;
+            while (x + run < width && run < 255 && pixel(x + run, row) == pixel(x, row)) ++run;
+            if (run >= 3 || width - x < 3) {
+                bmp += static_cast<char>(run);
+                bmp += pack(pixel(x, row));
+                x += run;
+                continue;
+            }
+            const int literal = std::min(width - x, 7);
+            if (literal < 3) continue;
+            std::string bytes;
+            for (int i = 0; i < literal; ++i) {
+                if (bits == 8)
+                    bytes += static_cast<char>(pixel(x + i, row));
+                else if (i % 2 == 0)
+                    bytes += static_cast<char>(pixel(x + i, row) << 4);
+                else
+                    bytes.back() = static_cast<char>(bytes.back() | pixel(x + i, row));
+            }
+            if (bytes.size() % 2) bytes += '\0';
+            bmp += '\0';
+            bmp += static_cast<char>(literal);
+            bmp += bytes;
+            x += literal;
+        }
+        bmp += std::string("\0\0", 2);
+    }
+    bmp += std::string("\0\1", 2);
+    const std::uint32_t size = bmp.size();
+    for (int i = 0; i < 4; ++i) bmp[2 + i] = static_cast<char>(size >> (8 * i));
+    return bmp;
+}
+
+TEST(SkinPictureTest, LargeRunLengthBmpsShowWhatQtShows) {
+    for (int bits : {8, 4}) {
+        SCOPED_TRACE(bits);
+        const std::string bmp = RunLengthBmp(1100, 1040, bits);
+        const QImage ours = DecodeSkinPicture(bmp).toImage();
+        const QImage qt = QImage::fromData(QByteArray::fromStdString(bmp))
+                              .copy(QRect(QPoint(0, 0), kSkinShownSize));
+        ASSERT_EQ(ours.size(), kSkinShownSize);
+        ASSERT_EQ(qt.size(), kSkinShownSize);
+        // Qt leaves the pixels the jump skips undefined (they differ from run to run); ours
+        // have the first colour, checked below.
+        int differing = 0;
+        for (int y = 0; y < ours.height(); ++y) {
+            for (int x = 0; x < ours.width(); ++x)
+                differing += !(y == 3 || (y == 2 && x < 10)) && ours.pixel(x, y) != qt.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+
+        // Above Qt's limit, the pattern itself; the rows shown are stored last.
+        const int height = 4000;
+        const QImage huge = DecodeSkinPicture(RunLengthBmp(9000, height, bits)).toImage();
+        ASSERT_EQ(huge.size(), kSkinShownSize);
+        differing = 0;
+        for (int y = 0; y < huge.height(); ++y) {
+            for (int x = 0; x < huge.width(); ++x) {
+                const int row = height - 1 - y, mask = (1 << bits) - 1;
+                const bool unset = y == 3 || (y == 2 && x < 10);
+                const std::uint32_t index =
+                    unset ? 0 : ((x / 11) % 3 == 0 ? x * 5 + row : x / 11 + row) & mask;
+                differing += huge.pixel(x, y) != (0xFF000000u | ((index * 0x1F3D5Bu) & 0xFFFFFF));
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// Damaged large BMPs (cut short, bytes changed) never crash or read out of bounds
 // (the sanitizer build checks).
 TEST(SkinPictureTest, DamagedLargeBmpsAreHarmless) {
+    std::vector<std::string> bmps = {RunLengthBmp(1100, 1030, 8), RunLengthBmp(1100, 1030, 4)};
+    for (int bits : {1, 8, 16, 24, 32})
+        bmps.push_back(PatternBmp(1030, 1030, bits, bits == 8, bits == 16, bits == 32));
     std::mt19937 random(15);
-    for (int bits : {1, 8, 16, 24, 32}) {
-        const std::string bmp = PatternBmp(1030, 1030, bits, bits == 8, bits == 16, bits == 32);
+    for (const std::string& bmp : bmps) {
+        const bool runs = bmp[30] != 0 && bmp[28] <= 8;
         for (int n = 0; n < 60; ++n) {
             std::string bytes = bmp.substr(0, n < 20 ? random() % bmp.size() : bmp.size());
-            for (int k = 0; k < 2 && n >= 20; ++k)
-                bytes[random() % 160] = static_cast<char>(random());
+            // The header, and for run lengths anywhere in the runs too.
+            for (int k = 0; k < 3 && n >= 20; ++k)
+                bytes[random() % (runs && k > 0 ? bytes.size() : 160)] =
+                    static_cast<char>(random());
             const QPixmap shown = DecodeSkinPicture(bytes);
             EXPECT_TRUE(shown.width() <= kSkinShownSize.width() &&
                         shown.height() <= kSkinShownSize.height())
-                << bits << " " << n;
+                << int(bmp[28]) << " " << n;
         }
     }
 }
