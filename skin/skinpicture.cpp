@@ -255,8 +255,8 @@ QImage DecodeBmpTopLeft(const std::string& bytes, QSize limit) {
     const bool masked = compression == 3 && (bits == 16 || bits == 32);
     const bool runs = (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
     if (headerSize < 40 || headerSize > n - 14 || width <= 0 || height <= 0 ||
-        !(compression == 0 && (palettised || bits == 16 || bits == 24 || bits == 32)) && !masked &&
-            !runs)
+        (!(compression == 0 && (palettised || bits == 16 || bits == 24 || bits == 32)) && !masked &&
+         !runs))
         return {};
     if (runs && signedHeight < 0) return {};  // no such BMP
     // Each channel's mask: its lowest bit and its width.
