@@ -7,63 +7,10 @@ set -uo pipefail
 player=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-for tool in Xvfb xwininfo xprop xdotool xwd pulseaudio pactl parec ffmpeg python3; do
-  command -v "$tool" >/dev/null || {
-    echo "FAIL: $tool is missing (bash scripts/setup.sh installs the test packages)"
-    exit 1
-  }
-done
+source "$here/lib.sh"
+need_tools Xvfb xwininfo xprop xdotool xwd pulseaudio pactl parec ffmpeg python3
 
-work=$(mktemp -d)
-# Ends what this script started and is still running (jobs lists only live children, so a reaped
-# player's number is never reused by mistake), the player before the servers it uses.
-cleanup() {
-  local live=() pid i
-  read -r -a live <<<"$(jobs -p | tr '\n' ' ')"
-  for ((i = ${#live[@]} - 1; i >= 0; i--)); do kill "${live[i]}" 2>/dev/null; done
-  for pid in "${live[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-failures=0
-check() {  # check NAME COMMAND...: runs the command, reports its outcome, counts failures
-  local name=$1
-  shift
-  if "$@"; then
-    echo "ok   $name"
-  else
-    echo "FAIL $name"
-    failures=$((failures + 1))
-    return 1
-  fi
-}
-# poll SECONDS COMMAND...: true as soon as the command succeeds, false when time runs out.
-poll() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.2
-  done
-}
-dump_logs() {
-  local log
-  for log in "$work"/*.log; do
-    [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; }
-  done
-}
-abort() {
-  echo "FAIL $*"
-  dump_logs
-  exit 1
-}
-
-# The display: Xvfb picks a free number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-poll 15 test -s "$work/display" || abort "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_display
 
 # The sound server, private to this test through its own runtime directory.
 export XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
@@ -200,9 +147,4 @@ if player_gone; then
 fi
 check "the sound stream is gone" poll 10 eval '[ "$(sink_inputs)" -eq 0 ]'
 
-if [ "$failures" -ne 0 ]; then
-  dump_logs
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+finish
