@@ -33,38 +33,11 @@ ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=440:sample_rate=4410
   -ac 2 -b:a 128k "$song" || abort "ffmpeg could not make the song"
 printf '[ti:e2e]\r\n[00:00.00]FIRST LINE\r\n[00:01.00]SECOND LINE\r\n' >"${song%mp3}lrc"
 
-export TAVIMO_HOME="$work/program"
-# No session bus here: without an address, libdbus would fork dbus-launch from a thread of the
-# player, and a fork from a thread can hang a sanitizer build in the child.
-DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" QT_QPA_PLATFORM=xcb \
-  env -u SDL_AUDIODRIVER "$player" "$song" >"$work/player.log" 2>&1 &
-player_pid=$!
+# The sound goes to this test's server, whatever driver the caller chose.
+unset SDL_AUDIODRIVER
+start_player "$song"
+wait_for_windows
 
-# The two windows: the main window carries the caption, the lyrics window has none.
-main_win="" lyrics_win=""
-find_windows() {
-  local w name
-  main_win="" lyrics_win=""
-  for w in $(xdotool search --onlyvisible --pid "$player_pid" 2>/dev/null); do
-    name=$(xprop -id "$w" WM_NAME 2>/dev/null)
-    case "$name" in
-      *'= ' | *'= ""') lyrics_win=$w ;;
-      *'= "'?*) main_win=$w ;;
-    esac
-  done
-  [ -n "$main_win" ] && [ -n "$lyrics_win" ]
-}
-# Generous: a sanitizer build on a loaded machine starts slowly.
-if ! poll 60 find_windows; then
-  xwininfo -root -children 2>&1 | tail -n 20 >"$work/windows.log"
-  kill -0 "$player_pid" 2>/dev/null || echo "the player is no longer running" >>"$work/windows.log"
-  abort "the player's two windows did not appear"
-fi
-
-geometry() {  # geometry WINDOW -> "x y width height"
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
-}
 main_size() {
   read -r mx my mw mh <<<"$(geometry "$main_win")"
   [ "$mw x $mh" = "297 x 391" ]
