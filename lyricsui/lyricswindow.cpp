@@ -1,6 +1,7 @@
 #include "lyricsui/lyricswindow.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QShowEvent>
 
@@ -78,7 +79,14 @@ LyricsWindow::LyricsWindow(QWidget* owner, const QPixmap& picture)
     connect(noteTimer, &QTimer::timeout, noteLabel, &QWidget::hide);
 
     connect(closeButton, &QAbstractButton::clicked, this, &QWidget::close);
-    new WindowDrag(titleLabel, this);
+    // Moved by ourselves rather than by the window manager: we see the drop ourselves and place
+    // the window once, exactly, instead of racing the window manager's own moves.
+    drag_ = new WindowDrag(titleLabel, this, WindowDrag::Mover::kSelf);
+    connect(drag_, &WindowDrag::dropped, this, &LyricsWindow::moved);
+    settleTimer_ = new QTimer(this);
+    settleTimer_->setSingleShot(true);
+    settleTimer_->setInterval(kSettleMs);
+    connect(settleTimer_, &QTimer::timeout, this, &LyricsWindow::OnSettled);
 }
 
 void LyricsWindow::showEvent(QShowEvent* event) {
@@ -90,6 +98,35 @@ void LyricsWindow::showEvent(QShowEvent* event) {
 
 void LyricsWindow::moveEvent(QMoveEvent* event) {
     SkinnedWindow::moveEvent(event);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!event->spontaneous()) {
+        // The program's own move: the window system will echo it later.
+        requested_.push_back({pos(), now});
+        while (requested_.size() > kMaxRequests) requested_.pop_front();
+        if (!drag_->Dragging()) emit moved();
+        return;
+    }
+    while (!requested_.empty() && now - requested_.front().atMs > kEchoMs) requested_.pop_front();
+    if (IsEcho(pos()) || drag_->Dragging()) return;
+    settleTimer_->start();
+}
+
+bool LyricsWindow::IsEcho(QPoint place) {
+    for (auto it = requested_.begin(); it != requested_.end(); ++it) {
+        if (it->place == place) {
+            requested_.erase(requested_.begin(), it + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+void LyricsWindow::OnSettled() {
+    // Still held: the window manager is moving it (Alt and drag, say); judge it at the drop.
+    if (MouseButtonsHeld()) {
+        settleTimer_->start();
+        return;
+    }
     emit moved();
 }
 

@@ -4,10 +4,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <array>
+#include <deque>
 
 #include "common/qt/picturebutton.h"
 #include "common/qt/skinnedwindow.h"
 #include "common/qt/transparentlabel.h"
+#include "common/qt/windowdrag.h"
 #include "lyricsui/lyriclabel.h"
 
 namespace tavimo {
@@ -19,6 +21,12 @@ class LyricsWindow : public SkinnedWindow {
 public:
     static constexpr int kWidth = 297;
     static constexpr int kHeight = 391;
+    // A window-manager move counts once it has been quiet this long with no button held.
+    static constexpr int kSettleMs = 100;
+    // The window system echoes a move within this time, or never (a window manager may skip
+    // the echo of a move to where the window already is).
+    static constexpr qint64 kEchoMs = 3000;
+    static constexpr std::size_t kMaxRequests = 256;
 
     // Owned by `owner` (kept in front of it), with a copy of the owner's picture.
     LyricsWindow(QWidget* owner, const QPixmap& picture);
@@ -45,6 +53,10 @@ public:
     QTimer* noteTimer;
 
 signals:
+    // The window has come to rest at a new place that the docking rule should judge: at once
+    // for the program's own moves, at the drop for a drag by the title label, and once the
+    // window manager lets go for its own moves. The window system's echoes of the program's
+    // moves, which may arrive late and out of date, never count.
     void moved();
 
 protected:
@@ -52,6 +64,20 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    // A window-system move to `place` answers one the program asked for; forgets that one and
+    // the older ones.
+    bool IsEcho(QPoint place);
+    void OnSettled();
+
+    WindowDrag* drag_;
+    struct Request {
+        QPoint place;
+        qint64 atMs;
+    };
+    std::deque<Request> requested_;  // the program's recent moves, oldest first
+    QTimer* settleTimer_;            // a move by the window manager has gone quiet
 };
 
 }  // namespace tavimo

@@ -6,7 +6,8 @@
 
 namespace tavimo {
 
-WindowDrag::WindowDrag(QWidget* handle, QWidget* window) : QObject(handle), window_(window) {
+WindowDrag::WindowDrag(QWidget* handle, QWidget* window, Mover mover)
+    : QObject(handle), window_(window), mover_(mover) {
     handle->installEventFilter(this);
 }
 
@@ -14,9 +15,10 @@ bool WindowDrag::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::LeftButton) break;
+            if (mouse->button() != Qt::LeftButton || dragging_) break;
             QWindow* handle = window_->windowHandle();
-            if (handle && handle->startSystemMove()) return false;
+            if (mover_ == Mover::kWindowManager && handle && handle->startSystemMove())
+                return false;
             dragging_ = true;
             grabOffset_ = mouse->globalPosition().toPoint() - window_->pos();
             break;
@@ -28,9 +30,16 @@ bool WindowDrag::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             break;
-        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!dragging_ || mouse->button() != Qt::LeftButton) break;
+            // Where the button went up, not where the last motion left it: motions are merged
+            // on a busy machine.
+            window_->move(mouse->globalPosition().toPoint() - grabOffset_);
             dragging_ = false;
+            emit dropped();
             break;
+        }
         default:
             break;
     }

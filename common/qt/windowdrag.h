@@ -12,13 +12,25 @@ namespace tavimo {
 class WindowDrag : public QObject {
     Q_OBJECT
 public:
-    WindowDrag(QWidget* handle, QWidget* window);
+    enum class Mover {
+        kWindowManager,  // the window manager's move where it offers one
+        kSelf,           // always our own: we see the drop and place the window exactly
+    };
+    WindowDrag(QWidget* handle, QWidget* window, Mover mover = Mover::kWindowManager);
+
+    // Our own move is under way (the button is still down).
+    bool Dragging() const { return dragging_; }
+
+signals:
+    // Our own move ended with the window where the pointer left it.
+    void dropped();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* window_;
+    Mover mover_;
     bool dragging_ = false;
     QPoint grabOffset_;  // pointer position relative to the window's corner
 };

@@ -80,6 +80,18 @@ QMargins FrameExtents(QWindow* window) {
     return margins;
 }
 
+bool MouseButtonsHeld() {
+    xcb_connection_t* c = Connection();
+    if (!c) return QGuiApplication::mouseButtons() != Qt::NoButton;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    if (!reply) return false;
+    const bool held = reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3);
+    free(reply);
+    return held;
+}
+
 FrameWatcher::FrameWatcher(QWindow* window, std::function<void()> changed)
     : QObject(window), window_(window), changed_(std::move(changed)) {
     xcb_connection_t* c = Connection();

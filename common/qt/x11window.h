@@ -19,6 +19,10 @@ void MarkOwnedWindow(QWindow* window);
 // empty where no frame is drawn or known.
 QMargins FrameExtents(QWindow* window);
 
+// A mouse button is held down now, as the X server sees it (during a window manager's move the
+// program gets no button events, so Qt's own idea may be stale).
+bool MouseButtonsHeld();
+
 // Calls `changed` on the UI thread whenever the window manager announces a new frame for
 // `window`. Does nothing outside X11.
 class FrameWatcher : public QObject, public QAbstractNativeEventFilter {

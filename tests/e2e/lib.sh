@@ -62,9 +62,10 @@ need_tools() {
   done
 }
 
-# start_display [XVFB OPTIONS...]: a virtual display of its own; exports DISPLAY.
+# start_display [XVFB OPTIONS...]: a virtual display of its own (SCREEN, default 1280x800x24);
+# exports DISPLAY.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${SCREEN:-1280x800x24}" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
   poll 15 test -s "$work/display" || abort "Xvfb did not start"
   export DISPLAY=":$(head -n 1 "$work/display")"
 }
