@@ -10,6 +10,7 @@
 #include "common/qt/place.h"
 #include "common/qt/qtext.h"
 #include "common/qt/qtpaths.h"
+#include "lyricsui/docking.h"
 
 namespace tavimo {
 
@@ -122,8 +123,7 @@ MainWindow::~MainWindow() {
 void MainWindow::Centre() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    move(StartPosition(screen->availableGeometry(), size()));
 }
 
 void MainWindow::RowAppended(const LocalText& text) {

@@ -24,7 +24,8 @@ public:
     explicit MainWindow(AppState& state);
     ~MainWindow() override;
 
-    // Centres the window on its screen.
+    // Centres the window on its screen; where the lyrics window docked beside it would not fit,
+    // centres the two together instead, so that both can be reached.
     void Centre();
 
     // PlaylistView.

@@ -1,6 +1,8 @@
 #include "lyricsui/lyricscontroller.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 
 #include "common/files.h"
@@ -64,11 +66,13 @@ void LyricsController::Open() {
     ApplySongOffset();
     if (parts_.playlist.CurrentIndex() > 0) search_.RunNow(CurrentQuery());
 
-    const QPoint mainPos = parts_.main.pos();
-    w.move(mainPos.x() + parts_.main.width() + 5, mainPos.y());
     // Opening beside the main window docks it, whether or not a move event follows.
     parts_.dock = {true, parts_.main.width() + 5, 0};
+    PlaceDocked(parts_.main.pos() + QPoint(parts_.main.width() + 5, 0));
+    // The move reaches the window as it is shown.
+    placingDocked_ = true;
     w.show();
+    placingDocked_ = false;
 }
 
 void LyricsController::Toggle() {
@@ -220,7 +224,7 @@ void LyricsController::OpenSettings() {
 }
 
 void LyricsController::OnLyricsWindowMoved() {
-    if (!window_) return;
+    if (!window_ || placingDocked_) return;
     const QPoint mainPos = parts_.main.pos();
     const DockPlacement place = PlaceLyricsWindow(window_->pos() - mainPos, parts_.main.size());
     parts_.dock = {place.docked, place.offset.x(), place.offset.y()};
@@ -230,7 +234,22 @@ void LyricsController::OnLyricsWindowMoved() {
 
 void LyricsController::OnMainWindowMoved() {
     if (!window_ || !parts_.dock.lyricsDocked) return;
-    window_->move(parts_.main.pos() + QPoint(parts_.dock.dockOffsetX, parts_.dock.dockOffsetY));
+    PlaceDocked(parts_.main.pos() + QPoint(parts_.dock.dockOffsetX, parts_.dock.dockOffsetY));
+}
+
+void LyricsController::PlaceDocked(QPoint place) {
+    // Following the main window to an edge of the desktop must not leave the lyrics window where
+    // it cannot be dragged back: its title label stays on a screen.
+    const QRect handle = window_->titleLabel->geometry();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const bool shown = std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+        return screen->availableGeometry().contains(handle.translated(place));
+    });
+    const QScreen* home = parts_.main.screen();
+    if (!shown && home) place = KeepHandleInside(place, handle, home->availableGeometry());
+    placingDocked_ = true;
+    window_->move(place);
+    placingDocked_ = false;
 }
 
 bool LyricsController::eventFilter(QObject* watched, QEvent* event) {

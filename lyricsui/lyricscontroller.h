@@ -86,6 +86,9 @@ private:
     LyricsQuery CurrentQuery() const;
     void OnLyricsWindowMoved();
     void OnMainWindowMoved();
+    // Moves the window to `place`, or as near as keeps its title label on a screen, without
+    // judging the place by the docking rule: the docking state stays as it is.
+    void PlaceDocked(QPoint place);
     void ShowSearching();
     void ShowFound();
     void ShowNotFound();
@@ -98,6 +101,7 @@ private:
     QPointer<LyricsWindow> window_;
     // Lyrics were found for the current song, so the view follows the position while it plays.
     bool following_ = false;
+    bool placingDocked_ = false;  // PlaceDocked is moving the window
     LyricsView view_;
     LyricsSearch search_;
     std::function<void()> savePlaylist_;

@@ -176,8 +176,15 @@ TEST_F(MainWindowTest, StartUpCentresTheWindowAndAppliesTheDefaultSkin) {
     MainWindow& w = player.Main();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.acceptDrops());
+    // The test screen (800 wide) has no room for the docked lyrics window beside a centred main
+    // window: the two are centred together, both whole on the screen.
     const QRect screen = w.screen()->availableGeometry();
-    EXPECT_LE(std::abs(w.geometry().center().x() - screen.center().x()), 1);
+    const LyricsWindow* lyrics = player.Lyrics().Window();
+    ASSERT_NE(lyrics, nullptr);
+    const QRect pair = w.frameGeometry().united(lyrics->frameGeometry());
+    EXPECT_EQ(pair.width(), 2 * 297 + 5);
+    EXPECT_TRUE(screen.contains(pair));
+    EXPECT_LE(std::abs(pair.center().x() - screen.center().x()), 1);
     EXPECT_LE(std::abs(w.geometry().center().y() - screen.center().y()), 1);
 
     const QImage shot = w.grab().toImage();

@@ -39,6 +39,43 @@ TEST(Docking, SnapsWithinReachOnBothAxes) {
     }
 }
 
+TEST(Docking, StartPositionLeavesRoomForTheDockedLyricsWindow) {
+    const QSize size(297, 391);
+    struct Case {
+        QRect area;
+        QPoint expected;
+    } cases[] = {
+        {{0, 0, 1280, 800}, {491, 204}},     // room beside the centred window: centred
+        {{0, 0, 640, 400}, {20, 4}},         // 1280 x 800 at twice the scale: the pair centred
+        {{0, 0, 853, 533}, {127, 71}},       // at 1.5 times
+        {{1280, 30, 640, 370}, {1300, 30}},  // a second screen below a panel
+        {{0, 0, 500, 300}, {0, 0}},          // too small even for one window: corner shown
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StartPosition(c.area, size), c.expected)
+            << c.area.x() << "," << c.area.y() << " " << c.area.width() << "x" << c.area.height();
+    }
+}
+
+TEST(Docking, KeepsTheHandleInsideTheArea) {
+    const QRect handle(42, 2, 48, 24);  // the lyrics window's title label
+    const QRect area(0, 0, 1280, 800);
+    struct Case {
+        QPoint corner, expected;
+    } cases[] = {
+        {{100, 100}, {100, 100}},    // inside: unchanged
+        {{1200, 100}, {1190, 100}},  // past the right edge: label ends at the edge
+        {{-60, 100}, {-42, 100}},    // past the left edge
+        {{500, 790}, {500, 774}},    // past the bottom
+        {{500, -10}, {500, -2}},     // past the top
+        {{1300, -50}, {1190, -2}},   // a corner
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeepHandleInside(c.corner, handle, area), c.expected)
+            << c.corner.x() << "," << c.corner.y();
+    }
+}
+
 // A lyric store filled with (time, text) entries.
 void Fill(LyricStore& store, std::initializer_list<std::pair<int, const char*>> entries) {
     LyricTables tables;
@@ -144,6 +181,42 @@ TEST_F(LyricsWindowTest, OpensDockedBesideTheMainWindowAndFollowsIt) {
     EXPECT_FALSE(dock.lyricsDocked);
     main.move(10, 10);
     EXPECT_EQ(w->pos(), QPoint(473, 220));
+}
+
+TEST_F(LyricsWindowTest, FollowingTheMainWindowKeepsTheTitleLabelOnTheScreen) {
+    controller.Open();
+    LyricsWindow* w = controller.Window();
+    const QRect screen = main.screen()->availableGeometry();
+    const QRect label = w->titleLabel->geometry();
+
+    // Docked on the right, the main window dragged to the screen's right edge: the lyrics
+    // window stops where its title label still shows, and stays docked.
+    main.move(screen.right() - 297, 100);
+    EXPECT_TRUE(screen.contains(label.translated(w->pos())));
+    EXPECT_EQ(w->pos().x() + label.right(), screen.right());
+    EXPECT_TRUE(dock.lyricsDocked);
+    EXPECT_EQ(QPoint(dock.dockOffsetX, dock.dockOffsetY), QPoint(302, 0));
+    // Back again, it is beside the main window as before.
+    main.move(100, 120);
+    EXPECT_EQ(w->pos(), QPoint(402, 120));
+
+    // Docked below, the main window near the bottom.
+    w->move(100 + 10, 120 + 390);
+    EXPECT_EQ(QPoint(dock.dockOffsetX, dock.dockOffsetY), QPoint(0, 396));
+    main.move(100, screen.bottom() - 391);
+    EXPECT_TRUE(screen.contains(label.translated(w->pos())));
+    EXPECT_EQ(QPoint(dock.dockOffsetX, dock.dockOffsetY), QPoint(0, 396));
+
+    // Opened again beside a main window at the right edge: the label shows there too.
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    main.move(screen.right() - 200, 50);
+    controller.Toggle();
+    w = controller.Window();
+    EXPECT_TRUE(screen.contains(label.translated(w->pos())));
+    EXPECT_TRUE(dock.lyricsDocked);
+    main.move(100, 50);
+    EXPECT_EQ(w->pos(), QPoint(402, 50));
 }
 
 TEST_F(LyricsWindowTest, ViewShowsElevenLinesAroundTheCurrentOne) {
