@@ -16,6 +16,10 @@ void PrepareDecodingHelper() {
     ProcessDecoder::PrepareSpare();
 }
 
+void ReapWaitingDecodingHelper() {
+    ProcessDecoder::ReapSpareIfGone();
+}
+
 std::unique_ptr<Decoder> OpenFfmpegDecoder(const LocalText& path) {
     DecodeOutcome outcome;
     return ProcessDecoder::Open(LocalToFs(path), false, outcome);

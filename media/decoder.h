@@ -41,6 +41,10 @@ std::unique_ptr<Decoder> OpenDecoder(const LocalText& path);
 // loads FFmpeg on its own while the caller goes on. For a player that expects such a song.
 void PrepareDecodingHelper();
 
+// Reaps a decoding helper that ended while it waited for a song, so that it does not linger as
+// a zombie. Cheap; for a thread that wakes now and then anyway.
+void ReapWaitingDecodingHelper();
+
 // Opens the file with FFmpeg (in the decoding helper), MP3 included: the path OpenDecoder falls
 // back to when libmpg123 refuses an MP3.
 std::unique_ptr<Decoder> OpenFfmpegDecoder(const LocalText& path);

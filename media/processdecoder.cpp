@@ -160,6 +160,15 @@ void ProcessDecoder::PrepareSpare() {
     ReadySpareHelper();
 }
 
+void ProcessDecoder::ReapSpareIfGone() {
+    std::lock_guard<std::mutex> lock(spareMutex);
+    if (spare.pid < 0) return;
+    pollfd fd{spare.socket, POLLIN | POLLRDHUP, 0};
+    // A waiting helper says nothing: any sign on its socket means it has gone.
+    if (poll(&fd, 1, 0) == 1 && (fd.revents & (POLLHUP | POLLRDHUP | POLLERR)))
+        EndHelper(std::exchange(spare, Helper{}));
+}
+
 ProcessDecoder::~ProcessDecoder() {
     if (socket_ >= 0) close(socket_);
     if (pid_ > 0) KillHelper(pid_);

@@ -24,6 +24,8 @@ public:
     ~ProcessDecoder() override;
     // Starts a helper that waits for the next song, unless one does already.
     static void PrepareSpare();
+    // Reaps the waiting helper when it has ended meanwhile; the next song starts a fresh one.
+    static void ReapSpareIfGone();
 
     int SampleRate() const override { return rate_; }
     std::int64_t LengthFrames() const override { return length_; }

@@ -17,6 +17,8 @@ constexpr std::size_t kChunkFrames = 2048;
 constexpr std::int64_t kMaxMs = std::numeric_limits<std::int32_t>::max();
 // The shortest sleep of the playback thread; also its period while a paused device plays out.
 constexpr auto kRefillPeriod = std::chrono::milliseconds(20);
+// How often the playback thread looks for decoding helpers that have ended.
+constexpr auto kReapPeriod = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -195,8 +197,18 @@ void SdlMediaPlayer::Run() {
     // No device is opened here: closing one holds the closing thread for two device periods.
     output_.Prepare();
 
+    auto nextReap = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
+        // A decoding helper that ended while it waited for a song is reaped within a second,
+        // whatever plays meanwhile.
+        if (const auto now = std::chrono::steady_clock::now(); now >= nextReap) {
+            nextReap = now + kReapPeriod;
+            lock.unlock();
+            ReapWaitingDecodingHelper();
+            lock.lock();
+            continue;
+        }
         std::unique_ptr<Decoder> retired;
         if (decoderChanged_) {
             retired = std::move(decoder_);
@@ -293,12 +305,8 @@ void SdlMediaPlayer::Run() {
 }
 
 void SdlMediaPlayer::IdleWait(std::unique_lock<std::mutex>& lock) {
-    if (!decoder_) {
-        wake_.wait(lock);
-        return;
-    }
     // A helper that ends while its song waits is reaped within a second, not at the next song.
-    if (wake_.wait_for(lock, std::chrono::seconds(1)) == std::cv_status::timeout)
+    if (wake_.wait_for(lock, kReapPeriod) == std::cv_status::timeout && decoder_)
         decoder_->ReapIfGone();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "media/decoder.h"
 #include "media/mediaplayer.h"
 #include "tests/media/fixtures.h"
 
@@ -202,6 +203,33 @@ TEST(PlayerTest, CloseDoesNotWaitForAStalledHelper) {
         EXPECT_LT(std::chrono::steady_clock::now() - closing, 3s);
         const std::vector<pid_t> children = testing::ChildProcesses();
         EXPECT_EQ(std::find(children.begin(), children.end(), helper), children.end());
+    }
+}
+
+// The helper waiting for the next song ends (the system may end idle processes): the player
+// reaps it within about a second, not at the next song, whether or not a song plays meanwhile.
+TEST(PlayerTest, WaitingHelperThatEndsIsReapedAtOnce) {
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "while an MP3 plays" : "with nothing open");
+        auto player = CreateMediaPlayer();
+        if (playing) {
+            ASSERT_TRUE(player->Open(Fixture("chirp.mp3")));
+            player->Play(-1);
+        }
+        // MP3 needs no helper: the one helper is the waiting one (its start can lag a little).
+        PrepareDecodingHelper();
+        std::vector<pid_t> waiting;
+        ASSERT_TRUE(WaitFor([&] { return (waiting = testing::ChildProcesses()).size() == 1; }));
+        ASSERT_EQ(kill(waiting[0], SIGKILL), 0);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const std::vector<pid_t> children = testing::ChildProcesses();
+                return std::find(children.begin(), children.end(), waiting[0]) == children.end();
+            },
+            5s));
+        if (playing) {
+            EXPECT_EQ(player->GetState(), MediaPlayer::kPlaying);
+        }
     }
 }
 
