@@ -33,6 +33,8 @@ int RunPlayer(int argc, char** argv, const std::function<void(Player&)>& started
     AppState state;
     state.files.dir = ResolveProgramDirectory();
     const std::unique_ptr<MediaPlayer> media = CreateMediaPlayer();
+    // Songs on the command line start at once: the sound comes up while the windows are built.
+    if (argc > 1) media->PrepareOutput();
     QtDialogs dialogs;
     Player player(state, *media, dialogs);
     dialogs.SetParent(&player.Main());

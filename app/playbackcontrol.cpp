@@ -42,6 +42,12 @@ PlaybackControl::PlaybackControl(AppState& state, MainWindow& window, MediaPlaye
     connect(window.songList, &QListWidget::itemDoubleClicked, this,
             &PlaybackControl::OnListActivated);
     window.songList->installEventFilter(new EnterKeyFilter(this, [this] { OnListActivated(); }));
+    // A press on the list or on a transport button comes well before the double-click or the
+    // click that starts a song: the sound output comes up meanwhile, not after it.
+    const auto prepare = [this] { media_.PrepareOutput(); };
+    connect(window.songList, &QListWidget::pressed, this, prepare);
+    for (QPushButton* button : {window.playPauseButton, window.previousButton, window.nextButton})
+        connect(button, &QPushButton::pressed, this, prepare);
     connect(window.progressBar, &QSlider::valueChanged, this, &PlaybackControl::OnSeek);
     connect(window.volumeBar, &QSlider::valueChanged, this, &PlaybackControl::OnVolume);
     // The component starts at the bar's volume, so that the first song is not heard at another

@@ -33,6 +33,11 @@ public:
     virtual std::int32_t GetLength() = 0;
     // Each channel 0 (silent) to 100 (full); a value outside that range leaves the channel alone.
     virtual void SetVolume(int left, int right) = 0;
+
+    // Not one of the operations above: a hint that a song may start soon, so that the sound
+    // output (its library and the sound server's connection) is brought up aside beforehand
+    // instead of at the first Play. Returns at once.
+    virtual void PrepareOutput() {}
 };
 
 // The player's real component.

@@ -42,6 +42,15 @@ SdlMediaPlayer::~SdlMediaPlayer() {
     thread_.join();
 }
 
+void SdlMediaPlayer::PrepareOutput() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (outputWanted_) return;
+        outputWanted_ = true;
+    }
+    wake_.notify_all();
+}
+
 bool SdlMediaPlayer::Open(const LocalText& path) {
     // Reading and scanning the file happens here, outside the lock: the playback thread and
     // GetPosition callers go on meanwhile.
@@ -53,6 +62,7 @@ bool SdlMediaPlayer::Open(const LocalText& path) {
         ++generation_;
         output_.SetRunning(false);
         unused = std::move(incoming_);
+        outputWanted_ = true;
         // The song being replaced is not waited for, whatever its helper is doing.
         if (decoder_) decoder_->Abort();
         decoderChanged_ = true;
@@ -193,13 +203,21 @@ std::chrono::milliseconds SdlMediaPlayer::RefillWait(bool segmentDone) const {
 void SdlMediaPlayer::Run() {
     std::vector<float> chunk(kChunkFrames * 2);
     bool segmentDone = false;  // the decoder's end was passed to the output
-    // Brings up SDL's audio and its sound-server connection before the first song needs them.
-    // No device is opened here: closing one holds the closing thread for two device periods.
-    output_.Prepare();
+    bool outputPrepared = false;
 
     auto nextReap = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
+        // SDL's audio and its sound-server connection come up when a song is near, not with the
+        // program: until then they would only hold memory. No device is opened here: closing one
+        // holds the closing thread for two device periods.
+        if (outputWanted_ && !outputPrepared) {
+            lock.unlock();
+            output_.Prepare();
+            outputPrepared = true;
+            lock.lock();
+            continue;
+        }
         // A decoding helper that ended while it waited for a song is reaped within a second,
         // whatever plays meanwhile.
         if (const auto now = std::chrono::steady_clock::now(); now >= nextReap) {

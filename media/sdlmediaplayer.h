@@ -30,6 +30,7 @@ public:
     std::int32_t GetPosition() override;
     std::int32_t GetLength() override;
     void SetVolume(int left, int right) override;
+    void PrepareOutput() override;
 
     // Steady-clock time (ns) at which the device took the first frame since the last start or
     // seek, 0 while it has not; for measurements.
@@ -64,6 +65,7 @@ private:
     std::int64_t pendingSeek_ = -1;      // frame to restart the output at; guarded by mutex_
     bool failed_ = false;                // the decoder broke down; guarded by mutex_
     bool quit_ = false;                  // guarded by mutex_
+    bool outputWanted_ = false;          // bring the output up; guarded by mutex_
 
     // Replaced by the playback thread under mutex_ and used by it outside the lock; other
     // threads only Abort it, under mutex_.

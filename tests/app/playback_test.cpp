@@ -204,6 +204,23 @@ TEST_F(PlaybackTest, EnterAndDoubleClickStartTheSelectedSong) {
     EXPECT_EQ(state.playlist.CurrentIndex(), 3);
 }
 
+TEST_F(PlaybackTest, PressesThatMayStartASongBringTheSoundUpBeforehand) {
+    AddSongs({"a.mp3", "b.mp3"});
+    W().show();
+    EXPECT_EQ(media.outputPrepares, 0);
+    QListWidget* list = W().songList;
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(media.outputPrepares, 1);
+    EXPECT_TRUE(media.log.empty());  // a press alone starts nothing
+    for (QPushButton* button : {W().playPauseButton, W().previousButton, W().nextButton}) {
+        const int before = media.outputPrepares;
+        QTest::mousePress(button, Qt::LeftButton);
+        EXPECT_EQ(media.outputPrepares, before + 1) << button->objectName().toStdString();
+        QTest::mouseRelease(button, Qt::LeftButton);
+    }
+}
+
 TEST_F(PlaybackTest, SeekingPlaysFromTheChosenSecondButTheProgramsOwnMovesNeverSeek) {
     AddSongs({"a.mp3"});
     W().progressBar->setValue(20);  // nothing current: no seek

@@ -1,5 +1,6 @@
 // The player on SDL's dummy driver, which consumes in real time: states, positions and ends as
 // the rest of the program reads them. Waits poll with generous deadlines.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -45,6 +46,33 @@ TEST(PlayerTest, OpenReportsLengthAndStoppedState) {
         EXPECT_EQ(player->GetState(), MediaPlayer::kStopped);
         EXPECT_EQ(player->GetPosition(), 0);
     }
+}
+
+// SDL and the libraries it brings are loaded for the first song, not with the player. In a process
+// of its own, since any earlier test of this program loads them.
+TEST(PlayerTest, SoundLibraryLoadsOnlyWhenASongIsNear) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto loaded = [] {
+        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (library) dlclose(library);
+        return library != nullptr;
+    };
+    const auto check = [&](bool prepareFirst) {
+        auto player = CreateMediaPlayer();
+        std::this_thread::sleep_for(50ms);  // time for a playback thread to load it early
+        if (loaded()) return 1;
+        if (prepareFirst) {
+            player->PrepareOutput();
+        } else {
+            if (!player->Open(Fixture("cbr65.mp3"))) return 2;
+            player->Play(-1);
+        }
+        if (!WaitFor(loaded)) return 3;
+        if (!prepareFirst && !WaitFor([&] { return player->GetPosition() > 0; })) return 4;
+        return 0;
+    };
+    EXPECT_EXIT(std::exit(check(true)), ::testing::ExitedWithCode(0), "") << "prepared";
+    EXPECT_EXIT(std::exit(check(false)), ::testing::ExitedWithCode(0), "") << "opened and played";
 }
 
 TEST(PlayerTest, DamagedFileLeavesNothingOpen) {

@@ -45,6 +45,7 @@ public:
         if (left >= 0 && left <= 100) volume = left;
         log.push_back("volume " + std::to_string(left) + " " + std::to_string(right));
     }
+    void PrepareOutput() override { ++outputPrepares; }
 
     // Plays on for ms milliseconds; at the end of the file it stops there, as the real one does.
     void Advance(std::int32_t ms) {
@@ -62,6 +63,7 @@ public:
     std::set<LocalText> unplayable;
     std::map<LocalText, std::int32_t> lengths;
     int volume = -1;
+    int outputPrepares = 0;
 
 private:
     std::int32_t LengthMs() const {
