@@ -7,15 +7,17 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace tavimo {
 
 class SampleRing {
 public:
     // capacityFrames must be a power of two.
+    // The storage is left uninitialised (nothing is read before it was written), so that its
+    // pages take no memory until the first song fills them.
     explicit SampleRing(std::size_t capacityFrames)
-        : data_(capacityFrames * 2), mask_(capacityFrames - 1) {}
+        : data_(new float[capacityFrames * 2]), mask_(capacityFrames - 1) {}
 
     std::size_t Capacity() const { return mask_ + 1; }
     std::size_t Available() const {
@@ -27,7 +29,7 @@ public:
     std::size_t Write(const float* frames, std::size_t count) {
         const std::size_t w = write_.load(std::memory_order_relaxed);
         count = std::min(count, Capacity() - (w - read_.load(std::memory_order_acquire)));
-        Copy(data_.data(), w, frames, count, true);
+        Copy(data_.get(), w, frames, count, true);
         write_.store(w + count, std::memory_order_release);
         return count;
     }
@@ -36,7 +38,7 @@ public:
     std::size_t Read(float* frames, std::size_t count) {
         const std::size_t r = read_.load(std::memory_order_relaxed);
         count = std::min(count, write_.load(std::memory_order_acquire) - r);
-        Copy(frames, r, data_.data(), count, false);
+        Copy(frames, r, data_.get(), count, false);
         read_.store(r + count, std::memory_order_release);
         return count;
     }
@@ -60,7 +62,7 @@ private:
         }
     }
 
-    std::vector<float> data_;
+    std::unique_ptr<float[]> data_;
     const std::size_t mask_;
     std::atomic<std::size_t> write_{0};  // frames ever written; producer stores
     std::atomic<std::size_t> read_{0};   // frames ever read; consumer stores
