@@ -42,10 +42,10 @@ QMenu* MakeMenu(QWidget* parent, const char* title, std::initializer_list<const 
 constexpr std::size_t kMaxPathBytes = 4096;
 constexpr qsizetype kLongRowCharacters = 1024;
 
-QString RowLabel(const LocalText& text) {
+QString RowLabel(std::string_view text) {
     if (text.size() <= kMaxPathBytes) return ToQString(text);
     // No character of the local text takes more than four bytes.
-    const QString start = ToQString(std::string_view(text).substr(0, 4 * kLongRowCharacters));
+    const QString start = ToQString(text.substr(0, 4 * kLongRowCharacters));
     qsizetype end = 0;
     for (qsizetype characters = 0; characters < kLongRowCharacters && end < start.size();
          ++characters)
@@ -126,14 +126,14 @@ void MainWindow::Centre() {
     move(StartPosition(screen->availableGeometry(), size()));
 }
 
-void MainWindow::RowAppended(const LocalText& text) {
+void MainWindow::RowAppended(std::string_view text) {
     songList->addItem(RowLabel(text));
 }
 
-void MainWindow::RowsAppended(const std::vector<LocalText>& texts) {
+void MainWindow::RowsAppended(const std::vector<std::string_view>& texts) {
     QStringList rows;
     rows.reserve(static_cast<qsizetype>(texts.size()));
-    for (const LocalText& text : texts) rows << RowLabel(text);
+    for (std::string_view text : texts) rows << RowLabel(text);
     songList->addItems(rows);
 }
 

@@ -29,8 +29,8 @@ public:
     void Centre();
 
     // PlaylistView.
-    void RowAppended(const LocalText& text) override;
-    void RowsAppended(const std::vector<LocalText>& texts) override;
+    void RowAppended(std::string_view text) override;
+    void RowsAppended(const std::vector<std::string_view>& texts) override;
     void RowRemoved(int row) override;
     void RowsCleared() override;
     int SelectedRow() const override;

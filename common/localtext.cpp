@@ -5,31 +5,69 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "common/filenames.h"
 
 namespace tavimo {
 
-std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from) {
-    if (needle.empty()) return std::string_view::npos;
-    for (std::size_t i = from; i < text.size(); i += CharLength(text, i)) {
-        if (text.compare(i, needle.size(), needle) == 0) return i;
+namespace {
+
+// The first index in [i, end) whose byte is 0x80 or above, or end. Words at a time: long
+// ASCII stretches (a path of megabytes) are passed at memory speed.
+std::size_t SkipAscii(std::string_view text, std::size_t i, std::size_t end) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    for (std::uint64_t words[4]; i + 32 <= end; i += 32) {
+        std::memcpy(words, text.data() + i, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) break;
     }
-    return std::string_view::npos;
+    for (std::uint64_t word; i + 8 <= end; i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & kHighBits) break;
+    }
+    while (i < end && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
 }
 
-std::vector<LocalText> SplitText(std::string_view text, std::string_view separator) {
-    std::vector<LocalText> pieces;
+}  // namespace
+
+std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from) {
+    if (needle.empty()) return std::string_view::npos;
+    // Each byte match is accepted only on a character boundary. Below 0x80 every byte is a
+    // character of its own, so the walk over characters from the last boundary to a match skips
+    // ASCII runs whole; the whole search stays linear in the text.
+    std::size_t boundary = from;
+    for (;;) {
+        const std::size_t hit = text.find(needle, boundary);
+        if (hit == std::string_view::npos) return hit;
+        std::size_t i = boundary;
+        while (i < hit) {
+            i = SkipAscii(text, i, hit);
+            if (i < hit) i += CharLength(text, i);
+        }
+        if (i == hit) return hit;
+        boundary = i;  // the match began inside a character: go on from the character after it
+    }
+}
+
+std::vector<std::string_view> SplitTextViews(std::string_view text, std::string_view separator) {
+    std::vector<std::string_view> pieces;
     if (text.empty()) return pieces;
     std::size_t start = 0;
     for (std::size_t hit; (hit = FindText(text, separator, start)) != std::string_view::npos;) {
-        pieces.emplace_back(text.substr(start, hit - start));
+        pieces.push_back(text.substr(start, hit - start));
         start = hit + separator.size();
     }
-    if (start < text.size()) pieces.emplace_back(text.substr(start));
+    if (start < text.size()) pieces.push_back(text.substr(start));
     return pieces;
+}
+
+std::vector<LocalText> SplitText(std::string_view text, std::string_view separator) {
+    const std::vector<std::string_view> views = SplitTextViews(text, separator);
+    return std::vector<LocalText>(views.begin(), views.end());
 }
 
 LocalText ReplaceText(std::string_view text, std::string_view from, std::string_view to) {

@@ -32,6 +32,8 @@ inline std::size_t CharLength(std::string_view text, std::size_t i) {
 // Pieces of text at every separator; empty pieces at the start and between two separators count,
 // the rest after the last separator counts only when it is not empty. An empty text gives none.
 std::vector<LocalText> SplitText(std::string_view text, std::string_view separator);
+// The same pieces as views into text, for texts too large to copy piece by piece.
+std::vector<std::string_view> SplitTextViews(std::string_view text, std::string_view separator);
 
 // Byte offset of the first occurrence of needle starting on a character boundary at or after
 // `from` (itself a boundary), or npos.

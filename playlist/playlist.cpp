@@ -10,24 +10,29 @@ void Playlist::SetCurrentIndex(int index) {
     currentIndex_ = index;
 }
 
+namespace {
+
+// The row text as a view into the path.
+std::string_view RowTextOf(std::string_view path) {
+    const std::vector<std::string_view> pieces = SplitTextViews(path, "/");
+    return pieces.empty() ? std::string_view() : pieces.back();
+}
+
+}  // namespace
+
 LocalText Playlist::RowText(const LocalText& path) {
-    const std::vector<LocalText> pieces = SplitText(path, "/");
-    return pieces.empty() ? LocalText() : pieces.back();
+    return LocalText(RowTextOf(path));
 }
 
 void Playlist::AddSongEntry(const LocalText& path, const LocalText& lyricLink) {
     songPaths_.push_back(path);
     lyricLinks_.push_back(lyricLink);
-    if (view_) view_->RowAppended(RowText(path));
+    if (view_) view_->RowAppended(RowTextOf(songPaths_.back()));
 }
 
 void Playlist::AddSongEntries(std::vector<LocalText> paths, std::vector<LocalText> lyricLinks) {
     if (paths.size() != lyricLinks.size()) throw std::invalid_argument("playlist entries");
-    std::vector<LocalText> rows;
-    if (view_) {
-        rows.reserve(paths.size());
-        for (const LocalText& path : paths) rows.push_back(RowText(path));
-    }
+    const std::size_t first = songPaths_.size();
     if (songPaths_.empty()) {
         songPaths_ = std::move(paths);
         lyricLinks_ = std::move(lyricLinks);
@@ -37,7 +42,14 @@ void Playlist::AddSongEntries(std::vector<LocalText> paths, std::vector<LocalTex
         lyricLinks_.insert(lyricLinks_.end(), std::make_move_iterator(lyricLinks.begin()),
                            std::make_move_iterator(lyricLinks.end()));
     }
-    if (view_) view_->RowsAppended(rows);
+    if (!view_) return;
+    // Views into the stored paths, taken once they are stored: a moved short string moves its
+    // text too.
+    std::vector<std::string_view> rows;
+    rows.reserve(songPaths_.size() - first);
+    for (std::size_t i = first; i < songPaths_.size(); ++i)
+        rows.push_back(RowTextOf(songPaths_[i]));
+    view_->RowsAppended(rows);
 }
 
 void Playlist::RemoveSong(int index) {

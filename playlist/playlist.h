@@ -4,6 +4,7 @@
 // view (the main window's list box). All changes happen on the user-interface thread.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "common/localtext.h"
@@ -15,10 +16,12 @@ namespace tavimo {
 class PlaylistView {
 public:
     virtual ~PlaylistView() = default;
-    virtual void RowAppended(const LocalText& text) = 0;
+    // The texts are views into the playlist's paths, valid during the call only: a path may be
+    // megabytes long, and a view shows only its start.
+    virtual void RowAppended(std::string_view text) = 0;
     // Many rows at once, so that a long list fills in one go.
-    virtual void RowsAppended(const std::vector<LocalText>& texts) {
-        for (const LocalText& text : texts) RowAppended(text);
+    virtual void RowsAppended(const std::vector<std::string_view>& texts) {
+        for (std::string_view text : texts) RowAppended(text);
     }
     // Removing the selected row leaves no row selected.
     virtual void RowRemoved(int row) = 0;

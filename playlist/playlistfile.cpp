@@ -48,18 +48,22 @@ std::string FormatPlaylist(const std::vector<LocalText>& paths,
 }
 
 std::optional<PlaylistContent> ParsePlaylist(std::string_view bytes) {
-    const std::vector<LocalText> lines = SplitText(BytesToText(bytes), kLineBreak);
+    // Views into the bytes until the entries themselves: a line may be tens of megabytes, and
+    // each copy of it costs the start-up milliseconds. The text ends at the first NUL byte.
+    const std::vector<std::string_view> lines =
+        SplitTextViews(bytes.substr(0, bytes.find('\0')), kLineBreak);
     if (lines.empty() || lines.front() != PlaylistHeader()) return std::nullopt;
     PlaylistContent content;
     content.paths.reserve(lines.size() - 1);
     content.links.reserve(lines.size() - 1);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::vector<LocalText> pieces = SplitText(lines[i], PlaylistLinkSeparator());
+        const std::vector<std::string_view> pieces =
+            SplitTextViews(lines[i], PlaylistLinkSeparator());
         // Only a hand-edited file has such lines; the rest of the program expects a path.
         if (pieces.empty() || pieces[0].empty()) continue;
         const bool hasLink = pieces.size() >= 2 && !pieces[1].empty();
-        content.paths.push_back(std::move(pieces[0]));
-        content.links.push_back(hasLink ? std::move(pieces[1]) : kNoLyricLink);
+        content.paths.emplace_back(pieces[0]);
+        content.links.push_back(hasLink ? LocalText(pieces[1]) : kNoLyricLink);
     }
     return content;
 }

@@ -66,6 +66,42 @@ TEST(FindAndReplace, MatchOnlyOnCharacterBoundaries) {
     EXPECT_EQ(ReplaceText(kFour + "[", "[", "\r\n"), kFour + "\r\n");
 }
 
+// The search skips ASCII runs in bulk; it must find exactly what a walk over every character
+// finds, on texts mixing ASCII with lead bytes, digit trails and cut-short characters, around
+// the eight-byte steps of the skip.
+TEST(FindAndReplace, FindsWhatACharacterWalkFinds) {
+    const auto walk = [](std::string_view text, std::string_view needle, std::size_t from) {
+        for (std::size_t i = from; i < text.size(); i += CharLength(text, i))
+            if (text.compare(i, needle.size(), needle) == 0) return i;
+        return std::string_view::npos;
+    };
+    const std::string alphabet = std::string("ab\r\n*/25") + "\x81\xB8\xD5\x80\xFF";
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto randomText = [&](std::size_t length, std::uint32_t asciiRun) {
+        std::string text;
+        while (text.size() < length) {
+            text += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+            text.append(next(asciiRun), 'a');
+        }
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const bool longRuns = round % 3 == 0;  // ASCII runs past the 8- and 32-byte steps
+        const std::string text = randomText(next(longRuns ? 240 : 80), longRuns ? 70 : 2);
+        const std::string needle = randomText(1 + next(3), 1).substr(0, 1 + next(3));
+        const std::size_t from = text.empty() ? 0 : next(static_cast<std::uint32_t>(text.size()));
+        // `from` must be a boundary: take the one the walk reaches first at or after it.
+        std::size_t start = 0;
+        while (start < from) start += CharLength(text, start);
+        ASSERT_EQ(FindText(text, needle, start), walk(text, needle, start))
+            << "round " << round << ", needle of " << needle.size() << " bytes";
+    }
+}
+
 TEST(LeftRightBytes, CountBytesAndClamp) {
     EXPECT_EQ(LeftBytes("song.mp3", 4), "song");
     EXPECT_EQ(RightBytes("song.mp3", 3), "mp3");
@@ -218,7 +254,10 @@ TEST(Conversion, PrivateUseCharactersTakeTheirGb18030Of2005Codes) {
         {"\uFE10", "\x84\x31\x82\x36"},
         {"\u9FB4", "\x82\x35\x90\x37"},
         {"\U00020087", "\x95\x32\x90\x31"},
-        {"a\uE78Db\uFE10c", "a\xA6\xD9" "b\x84\x31\x82\x36" "c"},
+        {"a\uE78Db\uFE10c",
+         "a\xA6\xD9"
+         "b\x84\x31\x82\x36"
+         "c"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8ToLocal(c.utf8), c.local) << c.utf8;

@@ -11,7 +11,7 @@ namespace tavimo {
 
 class RowsView : public PlaylistView {
 public:
-    void RowAppended(const LocalText& text) override { rows.push_back(text); }
+    void RowAppended(std::string_view text) override { rows.emplace_back(text); }
     void RowRemoved(int row) override {
         rows.erase(rows.begin() + row);
         if (row == selected) {
