@@ -82,6 +82,8 @@ MainWindow::MainWindow(AppState& state) : SkinnedWindow(kWidth, kHeight), state_
     songNameLabel->SetElideAtEnd(true);
     timeLabel = Place(new TransparentLabel(Ui("00:00"), this), "时间标签", 125, 56, 48, 24);
     timeLabel->setFont(big);
+    // Rewritten every second while a song plays: only the label is repainted, not the window.
+    timeLabel->SetOwnBackground(true);
     totalTimeLabel = Place(new TransparentLabel(Ui("00:00"), this), "总时间标签", 256, 64, 32, 16);
     progressBar = Place(MakeBar(this, 0), "歌曲进度条", 5, 88, 288, 16);
     volumeCaption = Place(new TransparentLabel(Ui("音量："), this), "透明标签1", 200, 104, 40, 24);

@@ -26,7 +26,7 @@
 # 250,000-character lines shown while playing (longlyrics). --no-freezes leaves them out.
 # Run by hand; it is not part of the tests.
 #
-# With --play-only just the two playing figures are measured.
+# With --play-only just the playing figures are measured (the player's two, and mpg123's).
 #
 # Usage: bench/run_bench.sh [--peers] [--play-only] [--runs N] [--seconds S] [--player PATH]
 #                           [--no-build] [--no-freezes]
@@ -340,6 +340,7 @@ for run in $(seq "$runs"); do
   if [ "$play_only" = 1 ]; then
     playing tavimo
     playing tavimo "$words" play_words_cpu_ms
+    [ "$have_mpg123" = 1 ] && playing mpg123
     continue
   fi
   for name in "${order[@]}"; do launch_watch "$name" launch_ms --map "$(fresh_home "$name")"; done

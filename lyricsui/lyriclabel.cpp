@@ -1,7 +1,9 @@
 #include "lyricsui/lyriclabel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tavimo {
@@ -22,66 +24,82 @@ void LyricLabel::SetOutline(bool outline) {
     update();
 }
 
+LyricLabel::Fitting LyricLabel::MakeFitting(const QString& text, const QFont& font, int width) {
+    Fitting fit;
+    fit.text = text;
+    fit.font = font;
+    fit.width = width;
+    fit.fitted = font;
+    fit.shown = text;
+    const int start = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    for (int size = start; QFontMetrics(fit.fitted).horizontalAdvance(text) > width; --size) {
+        if (size <= kMinPixelSize) {
+            fit.shown = QFontMetrics(fit.fitted).elidedText(text, Qt::ElideRight, width);
+            break;
+        }
+        fit.fitted.setPixelSize(size - 1);
+    }
+    fit.shownWidth = QFontMetrics(fit.fitted).horizontalAdvance(fit.shown);
+    fit.blank = fit.shown.trimmed().isEmpty();
+    // Laid out once: a filling line is drawn ten times a second, twice each time.
+    fit.staticText.setText(fit.shown);
+    fit.staticText.setTextFormat(Qt::PlainText);
+    fit.staticText.setPerformanceHint(QStaticText::AggressiveCaching);
+    fit.staticText.prepare(QTransform(), fit.fitted);
+    return fit;
+}
+
 void LyricLabel::Fit() const {
     const QString current = text();
     const int width = contentsRect().width();
-    if (current == fitText_ && font() == fitFont_ && width == fitWidth_) return;
-    fitText_ = current;
-    fitFont_ = font();
-    fitWidth_ = width;
-    fittedFont_ = font();
-    shown_ = current;
-    const int start =
-        fittedFont_.pixelSize() > 0 ? fittedFont_.pixelSize() : QFontInfo(font()).pixelSize();
-    for (int size = start; QFontMetrics(fittedFont_).horizontalAdvance(current) > width; --size) {
-        if (size <= kMinPixelSize) {
-            shown_ = QFontMetrics(fittedFont_).elidedText(current, Qt::ElideRight, width);
-            break;
+    if (current == fit_.text && width == fit_.width && font() == fit_.font) return;
+    // Each new line passes through all eleven labels: measured and laid out once, not in each.
+    // UI thread only.
+    static std::array<Fitting, 16> recent;
+    static std::size_t next = 0;
+    for (const Fitting& fit : recent) {
+        if (fit.width == width && fit.text == current && fit.font == font()) {
+            fit_ = fit;
+            return;
         }
-        fittedFont_.setPixelSize(size - 1);
     }
-    shownWidth_ = QFontMetrics(fittedFont_).horizontalAdvance(shown_);
-    blank_ = shown_.trimmed().isEmpty();
-    // Laid out once: a filling line is drawn ten times a second, twice each time.
-    staticText_.setText(shown_);
-    staticText_.setTextFormat(Qt::PlainText);
-    staticText_.setPerformanceHint(QStaticText::AggressiveCaching);
-    staticText_.prepare(QTransform(), fittedFont_);
+    fit_ = MakeFitting(current, font(), width);
+    recent[next] = fit_;
+    next = (next + 1) % recent.size();
 }
 
 QFont LyricLabel::FittedFont() const {
     Fit();
-    return fittedFont_;
+    return fit_.fitted;
 }
 
 QString LyricLabel::ShownText() const {
     Fit();
-    return shown_;
+    return fit_.shown;
 }
 
 int LyricLabel::BoundaryX(int index) const {
     Fit();
     // Asked for twice a frame while a line fills: measured once per text and size.
-    if (boundaryText_ != fitText_ || boundaryFont_ != fittedFont_ || boundaries_.empty()) {
-        boundaryText_ = fitText_;
-        boundaryFont_ = fittedFont_;
-        const QFontMetrics metrics(fittedFont_);
-        const int shownWidth = metrics.horizontalAdvance(shown_);
-        boundaries_.assign(static_cast<std::size_t>(fitText_.size()) + 1, 0);
+    if (boundaryText_ != fit_.text || boundaryFont_ != fit_.fitted || boundaries_.empty()) {
+        boundaryText_ = fit_.text;
+        boundaryFont_ = fit_.fitted;
+        const QFontMetrics metrics(fit_.fitted);
+        boundaries_.assign(static_cast<std::size_t>(fit_.text.size()) + 1, 0);
         // In an elided text the characters after the cut are not shown: they end at its right
         // edge.
-        for (int i = 1; i <= fitText_.size(); ++i) {
+        for (int i = 1; i <= fit_.text.size(); ++i) {
             boundaries_[static_cast<std::size_t>(i)] =
-                std::min(metrics.horizontalAdvance(fitText_.left(i)), shownWidth);
+                std::min(metrics.horizontalAdvance(fit_.text.left(i)), fit_.shownWidth);
         }
     }
-    return boundaries_[static_cast<std::size_t>(std::clamp<int>(index, 0, fitText_.size()))];
+    return boundaries_[static_cast<std::size_t>(std::clamp<int>(index, 0, fit_.text.size()))];
 }
 
 QRect LyricLabel::TextRect() const {
     Fit();
     const QRect area = contentsRect();
-    const int width = shownWidth_;
+    const int width = fit_.shownWidth;
     const Qt::Alignment align = alignment();
     int x = area.left();
     if (align & Qt::AlignHCenter) {
@@ -117,12 +135,13 @@ void LyricLabel::ClearWordFill() {
     update();
 }
 
-void LyricLabel::paintEvent(QPaintEvent*) {
+void LyricLabel::paintEvent(QPaintEvent* event) {
     Fit();
-    if (blank_) return;
     QPainter painter(this);
-    painter.setFont(fittedFont_);
-    const QFontMetrics metrics(fittedFont_);
+    PaintOwnBackground(painter, event->rect());
+    if (fit_.blank) return;
+    painter.setFont(fit_.fitted);
+    const QFontMetrics metrics(fit_.fitted);
     const QRect area = contentsRect();
     const Qt::Alignment align = alignment();
     const int x = TextRect().left();
@@ -133,24 +152,25 @@ void LyricLabel::paintEvent(QPaintEvent*) {
         top = area.bottom() + 1 - metrics.height();
     }
     const QColor color = palette().color(foregroundRole());
+    const QStaticText& text = fit_.staticText;
     if (outline_) {
         painter.setPen(Contrasting(color));
         for (int dx = -1; dx <= 1; ++dx) {
             for (int dy = -1; dy <= 1; ++dy) {
-                if (dx != 0 || dy != 0) painter.drawStaticText(x + dx, top + dy, staticText_);
+                if (dx != 0 || dy != 0) painter.drawStaticText(x + dx, top + dy, text);
             }
         }
     }
     if (fillX_ < 0) {
         painter.setPen(color);
-        painter.drawStaticText(x, top, staticText_);
+        painter.drawStaticText(x, top, text);
         return;
     }
     painter.setPen(under_);
-    painter.drawStaticText(x, top, staticText_);
+    painter.drawStaticText(x, top, text);
     painter.setClipRect(QRect(x, area.top(), fillX_, area.height()));
     painter.setPen(color);
-    painter.drawStaticText(x, top, staticText_);
+    painter.drawStaticText(x, top, text);
 }
 
 }  // namespace tavimo

@@ -55,14 +55,20 @@ private:
     int fillX_ = -1;
     QColor under_;
 
-    mutable QString fitText_;  // the text, font and width the fit was made for
-    mutable QFont fitFont_;
-    mutable int fitWidth_ = -1;
-    mutable QFont fittedFont_;
-    mutable QString shown_;
-    mutable QStaticText staticText_;  // shown_, laid out in fittedFont_
-    mutable int shownWidth_ = 0;
-    mutable bool blank_ = true;     // nothing to draw but blanks
+    // How a text is drawn in a font and width; lines move from label to label as the song goes
+    // on, so the fits of the last few texts are shared by all labels.
+    struct Fitting {
+        QString text;  // the text, font and width the fit was made for
+        QFont font;
+        int width = -1;
+        QFont fitted;
+        QString shown;
+        QStaticText staticText;  // shown, laid out in fitted
+        int shownWidth = 0;
+        bool blank = true;  // nothing to draw but blanks
+    };
+    static Fitting MakeFitting(const QString& text, const QFont& font, int width);
+    mutable Fitting fit_;
     mutable QString boundaryText_;  // the text and font boundaries_ were measured for
     mutable QFont boundaryFont_;
     mutable std::vector<int> boundaries_;

@@ -42,6 +42,8 @@ LyricsWindow::LyricsWindow(QWidget* owner, const QPixmap& picture)
         lines[i] = Place(label, Ui("透明标签") + QString::number(i + 1), 6, top, 280, 25);
         label->setFont(lyricFont);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // A new line rewrites all eleven labels: only they are repainted, not the window.
+        label->SetOwnBackground(true);
     }
 
     notFoundLabel = Place(new TransparentLabel(Ui("没有找到歌词\n单击这里匹配歌词"), this),

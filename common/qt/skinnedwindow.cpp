@@ -17,16 +17,19 @@ void SkinnedWindow::SetBackground(const QPixmap& picture) {
     update();
 }
 
+void SkinnedWindow::PaintBackground(QPainter& painter, const QRect& area,
+                                    const QPoint& origin) const {
+    const QRect target = area.translated(-origin);
+    if (background_.isNull() || background_.hasAlphaChannel())
+        painter.fillRect(target, palette().color(QPalette::Window));
+    if (background_.isNull()) return;
+    // Tiling is anchored at the window's corner whatever part needs repainting.
+    painter.drawTiledPixmap(target, background_, area.topLeft());
+}
+
 void SkinnedWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRect area = event->rect();
-    if (background_.isNull()) {
-        painter.fillRect(area, palette().color(QPalette::Window));
-        return;
-    }
-    if (background_.hasAlphaChannel()) painter.fillRect(area, palette().color(QPalette::Window));
-    // Tiling is anchored at the window's corner whatever part needs repainting.
-    painter.drawTiledPixmap(area, background_, area.topLeft());
+    PaintBackground(painter, event->rect(), QPoint());
 }
 
 }  // namespace tavimo

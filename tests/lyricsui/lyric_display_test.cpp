@@ -176,5 +176,57 @@ TEST_F(LyricDisplayTest, WordFillRepaintsOnlyWhenItMoves) {
     EXPECT_GT(current->FillWidth(), before);
 }
 
+TEST_F(LyricDisplayTest, LabelsDrawTheSkinUnderThemselvesAsTheWindowDoes) {
+    // A picture smaller than the window, so that it tiles, with see-through pixels over the
+    // face colour.
+    QImage picture(37, 23, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) % 256, x % 5 == 0 ? 0 : 255));
+    }
+    Window().SetBackground(QPixmap::fromImage(picture));
+    Load("[00:01.00]第一行\r\n[00:02.00]<00:02.00>你好 <00:03.00>世界\r\n[00:04.00]第三行");
+    At(2500);
+    controller.View().SetOutline(true);
+    TransparentLabel plain(Ui("03:25"), &Window());
+    plain.setGeometry(100, 10, 48, 24);
+    plain.SetOwnBackground(true);
+    plain.show();
+    for (TransparentLabel* label : std::initializer_list<TransparentLabel*>{
+             Window().lines[4], Window().lines[5], Window().lines[6], Window().lines[10], &plain}) {
+        ASSERT_TRUE(label->testAttribute(Qt::WA_OpaquePaintEvent));
+        const QImage own = Rendered(label);
+        label->SetOwnBackground(false);  // drawn over the window's own painting instead
+        EXPECT_EQ(own, Rendered(label)) << label->text().toStdString();
+        label->SetOwnBackground(true);
+    }
+}
+
+TEST_F(LyricDisplayTest, LinesPassingThroughTheLabelsFitEachLabel) {
+    LyricLabel* wide = Window().lines[0];
+    LyricLabel* narrow = Window().lines[1];
+    narrow->resize(140, narrow->height());
+    const QString a = Ui("这是一行很长的中文歌词它有二十二个字那么长");
+    const QString b = Ui("短的一行");
+    wide->setText(a);
+    narrow->setText(b);
+    ASSERT_LT(wide->FittedFont().pixelSize(), 16);  // 22 characters need a smaller size
+    EXPECT_EQ(narrow->FittedFont().pixelSize(), 16);
+    // The texts change places: each label shows the other's text, fitted to its own width
+    // and font.
+    wide->setText(b);
+    narrow->setText(a);
+    EXPECT_EQ(wide->ShownText(), b);
+    EXPECT_EQ(wide->FittedFont().pixelSize(), 16);
+    EXPECT_EQ(narrow->FittedFont().pixelSize(), LyricLabel::kMinPixelSize);
+    EXPECT_TRUE(narrow->ShownText().endsWith(QChar(0x2026)));
+    QFont larger = wide->font();
+    larger.setPixelSize(24);
+    narrow->setFont(larger);
+    narrow->resize(280, narrow->height());
+    narrow->setText(b);
+    EXPECT_EQ(narrow->FittedFont().pixelSize(), 24);
+}
+
 }  // namespace
 }  // namespace tavimo
