@@ -1,5 +1,7 @@
 #include "media/audiooutput.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,23 @@ std::int64_t NowNs() {
         .count();
 }
 
+// Said once, when the sound goes nowhere, in place of the libraries' own error lines.
+constexpr char kNoDevice[] = "no sound device: playing silently\n";
+
+// ALSA reports every failure on stderr by itself (about ten lines for a machine without a sound
+// card); SDL hands us the error, and the user needs only the line above. SDL's ALSA driver opens
+// the same library, so a silent handler set here holds for it; the library stays open.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) return;
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&IgnoreAlsaError);
+}
+
 // SDL's audio subsystem is process-wide; players share it. Guarded by sdlMutex.
 std::mutex sdlMutex;
 int sdlUsers = 0;
@@ -42,12 +61,19 @@ bool AcquireSdlAudio() {
         // SDL's audio brings up its event subsystem, which would turn SIGINT and SIGTERM into
         // quit events that nobody reads: the player could then not be ended while it plays.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The desktop's sound server first (PipeWire desktops serve it too), then the sound card;
+        // SDL_AUDIODRIVER in the environment still decides. SDL's own PipeWire driver is left
+        // out: where no PipeWire runs, its library prints errors of its own, and where one runs,
+        // it is reached through its PulseAudio service or ALSA's default device.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "pulseaudio,alsa", SDL_HINT_DEFAULT);
+        QuietAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-            std::fprintf(stderr, "tavimo media: SDL_InitSubSystem: %s\n", SDL_GetError());
             // No usable driver at all: play on the dummy driver, in real time but unheard.
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
             sdlDummy = true;
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+                std::fputs(kNoDevice, stderr);
+            } else {
                 std::fprintf(stderr, "tavimo media: SDL_InitSubSystem: %s\n", SDL_GetError());
                 SDL_ResetHint(SDL_HINT_AUDIODRIVER);
                 sdlDummy = false;
@@ -81,6 +107,7 @@ bool SwitchToDummy() {
         std::fprintf(stderr, "tavimo media: SDL_InitSubSystem: %s\n", SDL_GetError());
         return false;
     }
+    std::fputs(kNoDevice, stderr);
     return true;
 }
 
@@ -129,8 +156,10 @@ bool AudioOutput::Open(int rate) {
     // sees stereo float at the song's rate.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-        std::fprintf(stderr, "tavimo media: SDL_OpenAudioDevice: %s\n", SDL_GetError());
-        if (!SwitchToDummy()) return false;
+        if (!SwitchToDummy()) {
+            std::fprintf(stderr, "tavimo media: SDL_OpenAudioDevice: %s\n", SDL_GetError());
+            return false;
+        }
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device_ == 0) {
             std::fprintf(stderr, "tavimo media: SDL_OpenAudioDevice: %s\n", SDL_GetError());
