@@ -55,7 +55,9 @@ void LyricLabel::Fit() const {
     if (current == fit_.text && width == fit_.width && font() == fit_.font) return;
     // Each new line passes through all eleven labels: measured and laid out once, not in each.
     // UI thread only.
-    static std::array<Fitting, 16> recent;
+    // Never freed: fonts and laid-out texts must not outlive the application at exit.
+    static auto* const recentFits = new std::array<Fitting, 16>();
+    std::array<Fitting, 16>& recent = *recentFits;
     static std::size_t next = 0;
     for (const Fitting& fit : recent) {
         if (fit.width == width && fit.text == current && fit.font == font()) {

@@ -261,7 +261,9 @@ void AudioOutput::Fill(float* out, std::size_t frames) {
     const bool end = endMarked_.load();
     const std::size_t got = want > 0 ? ring_.Read(out, want) : 0;
     const float target[2] = {targetGain_[0].load(), targetGain_[1].load()};
-    for (std::size_t i = 0; i < got; ++i) {
+    std::size_t i = 0;
+    for (; i < got; ++i) {
+        if (running && gate_ == 1.0f && gain_[0] == target[0] && gain_[1] == target[1]) break;
         gate_ = running ? std::min(gate_ + gateStep_, 1.0f) : std::max(gate_ - gateStep_, 0.0f);
         for (int c = 0; c < 2; ++c) {
             float& g = gain_[c];
@@ -269,6 +271,13 @@ void AudioOutput::Fill(float* out, std::size_t frames) {
                               : std::max(g - gainStep_, target[c]);
             out[2 * i + c] *= g * gate_;
         }
+    }
+    // Nothing glides any more (nearly always): the same products, in a loop the compiler
+    // vectorises.
+    const float left = gain_[0], right = gain_[1];
+    for (; i < got; ++i) {
+        out[2 * i] *= left;
+        out[2 * i + 1] *= right;
     }
     std::memset(out + 2 * got, 0, (frames - got) * 2 * sizeof(float));
     // Run dry: whatever comes next fades in rather than starting with a click.
