@@ -5,49 +5,30 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include "common/filenames.h"
 
 namespace tavimo {
 
-namespace {
-
-// The first index in [i, end) whose byte is 0x80 or above, or end. Words at a time: long
-// ASCII stretches (a path of megabytes) are passed at memory speed.
-std::size_t SkipAscii(std::string_view text, std::size_t i, std::size_t end) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    for (std::uint64_t words[4]; i + 32 <= end; i += 32) {
-        std::memcpy(words, text.data() + i, 32);
-        if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) break;
-    }
-    for (std::uint64_t word; i + 8 <= end; i += 8) {
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & kHighBits) break;
-    }
-    while (i < end && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-    return i;
-}
-
-}  // namespace
-
 std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from) {
     if (needle.empty()) return std::string_view::npos;
-    // Each byte match is accepted only on a character boundary. Below 0x80 every byte is a
-    // character of its own, so the walk over characters from the last boundary to a match skips
-    // ASCII runs whole; the whole search stays linear in the text.
+    const auto ascii = [&text](std::size_t i) {
+        return static_cast<unsigned char>(text[i]) < 0x80;
+    };
+    // Byte matches come from the library's search; each is accepted only on a character
+    // boundary, found by walking characters from a boundary close before it. A position after
+    // three ASCII bytes is one (a character is at most four bytes, and only its first byte is
+    // 0x80 or above), so a walk is short even when the match ends a line of megabytes.
     std::size_t boundary = from;
     for (;;) {
         const std::size_t hit = text.find(needle, boundary);
         if (hit == std::string_view::npos) return hit;
-        std::size_t i = boundary;
-        while (i < hit) {
-            i = SkipAscii(text, i, hit);
-            if (i < hit) i += CharLength(text, i);
-        }
+        std::size_t i = hit;
+        while (i > boundary && !(i - boundary >= 3 && ascii(i - 1) && ascii(i - 2) && ascii(i - 3)))
+            --i;
+        while (i < hit) i += CharLength(text, i);
         if (i == hit) return hit;
         boundary = i;  // the match began inside a character: go on from the character after it
     }

@@ -66,9 +66,9 @@ TEST(FindAndReplace, MatchOnlyOnCharacterBoundaries) {
     EXPECT_EQ(ReplaceText(kFour + "[", "[", "\r\n"), kFour + "\r\n");
 }
 
-// The search skips ASCII runs in bulk; it must find exactly what a walk over every character
-// finds, on texts mixing ASCII with lead bytes, digit trails and cut-short characters, around
-// the eight-byte steps of the skip.
+// The search walks characters only from a boundary near a byte match; it must find exactly what
+// a walk over every character finds, on texts mixing ASCII with lead bytes, digit trails and
+// cut-short characters.
 TEST(FindAndReplace, FindsWhatACharacterWalkFinds) {
     const auto walk = [](std::string_view text, std::string_view needle, std::size_t from) {
         for (std::size_t i = from; i < text.size(); i += CharLength(text, i))
@@ -90,7 +90,7 @@ TEST(FindAndReplace, FindsWhatACharacterWalkFinds) {
         return text;
     };
     for (int round = 0; round < 3000; ++round) {
-        const bool longRuns = round % 3 == 0;  // ASCII runs past the 8- and 32-byte steps
+        const bool longRuns = round % 3 == 0;  // long ASCII runs as well as short ones
         const std::string text = randomText(next(longRuns ? 240 : 80), longRuns ? 70 : 2);
         const std::string needle = randomText(1 + next(3), 1).substr(0, 1 + next(3));
         const std::size_t from = text.empty() ? 0 : next(static_cast<std::uint32_t>(text.size()));
