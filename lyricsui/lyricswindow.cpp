@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "common/qt/fonts.h"
 #include "common/qt/place.h"
@@ -113,14 +114,11 @@ void LyricsWindow::moveEvent(QMoveEvent* event) {
     settleTimer_->start();
 }
 
-bool LyricsWindow::IsEcho(QPoint place) {
-    for (auto it = requested_.begin(); it != requested_.end(); ++it) {
-        if (it->place == place) {
-            requested_.erase(requested_.begin(), it + 1);
-            return true;
-        }
-    }
-    return false;
+bool LyricsWindow::IsEcho(QPoint place) const {
+    // Any recent one: the window system may report a newer place before an older one (Qt asks
+    // the server for the current place on some of its notices).
+    return std::any_of(requested_.begin(), requested_.end(),
+                       [place](const Request& r) { return r.place == place; });
 }
 
 void LyricsWindow::OnSettled() {

@@ -66,9 +66,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // A window-system move to `place` answers one the program asked for; forgets that one and
-    // the older ones.
-    bool IsEcho(QPoint place);
+    // A window-system move to `place` answers one the program asked for lately.
+    bool IsEcho(QPoint place) const;
     void OnSettled();
 
     WindowDrag* drag_;

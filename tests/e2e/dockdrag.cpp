@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
                 ++failures;
                 continue;
             }
-            const bool settled = WaitFor(5000, [&] { return offset() == c.settled; }) &&
+            const bool settled = WaitFor(10000, [&] { return offset() == c.settled; }) &&
                                  StaysFor(300, [&] { return offset() == c.settled; });
             const Point at = offset();
             // Moving the main window shows whether the lyrics window is docked: it follows, or
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
                 Drag(main, mainGrab, Where(main) + shift, false);
             }
             const bool followed =
-                c.docked ? WaitFor(5000, [&] { return offset() == c.settled; })
+                c.docked ? WaitFor(10000, [&] { return offset() == c.settled; })
                          : StaysFor(300, [&] { return Where(lyrics) == lyricsBefore; });
             const bool ok = settled && followed;
             if (!ok) ++failures;

@@ -13,7 +13,8 @@ source "$here/lib.sh"
 need_tools Xvfb openbox xwininfo xprop xdotool
 
 # Room for every docking place around the main window.
-SCREEN=1600x1200x24 start_display
+# -noreset: the display stays up between the two players, with no client left for a moment.
+SCREEN=1600x1200x24 start_display -noreset
 
 drags() {  # drags NAME: the drag cases against the running player, which is then ended
   SDL_AUDIODRIVER=dummy start_player
