@@ -11,7 +11,8 @@ need_tools Xvfb xwininfo xprop xdotool dbus-daemon dbus-send dbus-monitor player
 export SDL_AUDIODRIVER=dummy HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
 
-start_display
+# -noreset: the display stays up between the two players, with no client left for a moment.
+start_display -noreset
 dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>"$work/dbus.log" &
 poll 15 test -s "$work/bus" || abort "dbus-daemon did not start"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
