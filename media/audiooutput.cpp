@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -139,7 +140,11 @@ bool AudioOutput::Open(int rate) {
     if (!Prepare()) return false;
     SDL_AudioSpec want{};
     want.freq = rate;
-    want.format = AUDIO_F32SYS;
+    // 16-bit samples, not float: a period of float stereo is 64 KiB, more than fits one block of
+    // the sound server's shared memory, and such streams ran dry now and then at the boundary
+    // of two periods (a hole of 150 ms) where 16-bit streams never did. The gains are applied
+    // in float before the samples are rounded.
+    want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = static_cast<Uint16>(PeriodFrames(rate));
     want.callback = &AudioOutput::Callback;
@@ -153,7 +158,7 @@ bool AudioOutput::Open(int rate) {
     tailFrames_ = tailPos_ = 0;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device takes, and the callback always
-    // sees stereo float at the song's rate.
+    // sees stereo 16-bit at the song's rate.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
         if (!SwitchToDummy()) {
@@ -166,6 +171,9 @@ bool AudioOutput::Open(int rate) {
             return false;
         }
     }
+    // A request is mixed in float whole (the clock counts requests), then rounded. The device
+    // is still paused: the callback does not run yet.
+    mix_.resize(2 * std::max<std::size_t>(have.samples, want.samples));
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -242,8 +250,25 @@ AudioOutput::Clock AudioOutput::ReadClock() const {
 }
 
 void AudioOutput::Callback(void* self, Uint8* stream, int len) {
-    static_cast<AudioOutput*>(self)->Fill(reinterpret_cast<float*>(stream),
-                                          static_cast<std::size_t>(len) / (2 * sizeof(float)));
+    auto* output = static_cast<AudioOutput*>(self);
+    auto* out = reinterpret_cast<std::int16_t*>(stream);
+    std::size_t frames = static_cast<std::size_t>(len) / (2 * sizeof(std::int16_t));
+    float* mix = output->mix_.data();
+    // Larger requests than asked for (never seen) are mixed in pieces.
+    const std::size_t step = output->mix_.size() / 2;
+    if (step == 0) {
+        std::memset(stream, 0, static_cast<std::size_t>(len));
+        return;
+    }
+    while (frames > 0) {
+        const std::size_t n = std::min(frames, step);
+        output->Fill(mix, n);
+        for (std::size_t i = 0; i < 2 * n; ++i)
+            out[i] = static_cast<std::int16_t>(
+                std::lrint(std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f)));
+        out += 2 * n;
+        frames -= n;
+    }
 }
 
 void AudioOutput::Fill(float* out, std::size_t frames) {

@@ -30,7 +30,7 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     // --- Playback thread only.
-    // Opens the device for stereo float at `rate` (closing it first when open); it starts at once
+    // Opens the device for stereo 16-bit at `rate` (closing it first when open); it starts at once
     // with what the ring holds. Falls back to SDL's dummy driver when there is no sound device.
     // The ring and the clock are kept. May take a while.
     bool Open(int rate);
@@ -92,6 +92,7 @@ private:
     std::atomic<float> targetGain_[2];
 
     // Callback only (and Reset, under the device lock).
+    std::vector<float> mix_;  // a request in float, before rounding; sized by Open
     float gain_[2] = {0.0f, 0.0f};
     float gate_ = 0.0f;              // fade of the running gate, 0..1
     std::vector<float> tail_;        // the fade-out of a cut, gains applied; played first
