@@ -95,6 +95,11 @@ void ReleaseSdlAudio() {
     }
 }
 
+bool UsingDummy() {
+    std::lock_guard<std::mutex> lock(sdlMutex);
+    return sdlDummy;
+}
+
 // The driver found no device: switch to the dummy driver, which is only possible while no
 // other player holds a device.
 bool SwitchToDummy() {
@@ -174,6 +179,9 @@ bool AudioOutput::Open(int rate) {
     // A request is mixed in float whole (the clock counts requests), then rounded. The device
     // is still paused: the callback does not run yet.
     mix_.resize(2 * std::max<std::size_t>(have.samples, want.samples));
+    // Measured on PulseAudio: a request taken now is heard about one period later (175 ms of
+    // 186). Nobody hears the dummy driver, whose requests are its clock.
+    lagFrames_.store(UsingDummy() ? 0 : static_cast<std::int64_t>(have.samples));
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -239,13 +247,16 @@ AudioOutput::Clock AudioOutput::ReadClock() const {
         clock.drained = drained_.load();
         if (seq_.load() == s1) break;
     }
-    // The frames of the last callback play out over the time they last; earlier ones have been
-    // heard. The device's buffer is modelled as the one period SDL asked for.
+    // The frames of the last two callbacks play out over the time they last; earlier ones have
+    // been heard.
+    // A request is heard only after what the device already holds, about one period: the
+    // frames of the last request play out after those of the one before.
     const std::int64_t elapsed = std::max<std::int64_t>(NowNs() - stamp, 0);
     const std::int64_t played = elapsed / 1000 * rate_.load() / 1000000;
-    clock.heard = clock.consumed + std::min(last, played);
+    const std::int64_t lag = lagFrames_.load();
+    clock.heard = std::max<std::int64_t>(clock.consumed - lag + std::min(lag + last, played), 0);
     clock.consumed += last;
-    clock.drained = clock.drained && played >= last;
+    clock.drained = clock.drained && played >= lag + last;
     return clock;
 }
 

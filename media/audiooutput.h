@@ -20,7 +20,7 @@ public:
     struct Clock {
         std::int64_t heard = 0;     // frames of the ring that have been played
         std::int64_t consumed = 0;  // frames the device has taken from the ring
-        bool drained = false;       // the end was marked and the device took the last frame
+        bool drained = false;       // the end was marked and the last frame has been played
     };
 
     AudioOutput();
@@ -110,6 +110,7 @@ private:
     std::atomic<std::int64_t> stampNs_{0};    // steady clock at the last callback
     std::atomic<bool> drained_{false};
     std::atomic<std::int64_t> firstFrameNs_{0};  // written by the callback and by Reset
+    std::atomic<std::int64_t> lagFrames_{0};     // frames the device holds before a request; Open
 };
 
 }  // namespace tavimo

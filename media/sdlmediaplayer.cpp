@@ -170,7 +170,11 @@ void SdlMediaPlayer::SetVolume(int left, int right) {
 }
 
 std::int64_t SdlMediaPlayer::PositionFramesLocked() {
-    return live_ ? segmentStart_ + output_.ReadClock().heard : anchor_;
+    if (!live_) return anchor_;
+    // The clock's model may step back a few milliseconds after a late request; the position
+    // never does.
+    heardFloor_ = std::max(heardFloor_, output_.ReadClock().heard);
+    return segmentStart_ + heardFloor_;
 }
 
 void SdlMediaPlayer::CheckEndLocked() {
@@ -250,6 +254,7 @@ void SdlMediaPlayer::Run() {
             lock.lock();
             if (generation == generation_) {
                 segmentStart_ = seek;
+                heardFloor_ = 0;
                 live_ = ok;
                 if (!ok) FailLocked();
             }

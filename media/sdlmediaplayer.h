@@ -59,6 +59,7 @@ private:
     std::int64_t anchor_ = 0;            // position while !live_; guarded by mutex_
     bool live_ = false;                  // position follows the device; guarded by mutex_
     std::int64_t segmentStart_ = 0;      // frame the ring's audio starts at; guarded by mutex_
+    std::int64_t heardFloor_ = 0;        // most heard of the segment so far; guarded by mutex_
     std::uint64_t generation_ = 0;       // bumped by open, seek, stop; guarded by mutex_
     std::unique_ptr<Decoder> incoming_;  // opened, not yet taken over; guarded by mutex_
     bool decoderChanged_ = false;        // guarded by mutex_

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -106,6 +107,53 @@ TEST_F(NullSinkTest, FreshStartsBeginAtTheFirstFrameWithoutAHole) {
         const auto [step, where] = testing::LargestStep(rec, run.begin, run.end);
         EXPECT_LE(step, ChirpStepLimit(3.0)) << "at frame " << where - run.begin;
     }
+}
+
+// The position shown is the sound being heard: at moments of a fresh start and after a seek on
+// the open device, the song frame the sink plays then lies within a few blocks of the sink of
+// the position.
+TEST_F(NullSinkTest, PositionIsWhatIsHeard) {
+    const std::vector<float> song = DecodeSong(Fixture("chirp.wav"));
+    struct Mark {
+        std::int32_t position;
+        std::size_t recorded;
+    };
+    std::vector<Mark> marks;
+    {
+        auto player = CreateMediaPlayer();
+        player->SetVolume(100, 100);
+        ASSERT_TRUE(player->Open(Fixture("chirp.wav")));
+        player->Play(-1);
+        auto mark = [&](std::int32_t ms) {
+            if (!WaitPosition(*player, ms)) return false;
+            marks.push_back({player->GetPosition(), sink_.RecordedFrames()});
+            return true;
+        };
+        for (std::int32_t ms : {400, 800, 1200}) ASSERT_TRUE(mark(ms));
+        player->Play(500);  // back, on the open device
+        for (std::int32_t ms : {900, 1300, 1700}) ASSERT_TRUE(mark(ms));
+    }
+    ASSERT_TRUE(sink_.WaitRecorded(kSinkRate / 5));
+    const std::vector<float> rec = sink_.Finish();
+    std::vector<double> leads;
+    constexpr std::size_t kProbe = 1024;
+    for (const Mark& m : marks) {
+        SCOPED_TRACE("position " + std::to_string(m.position));
+        ASSERT_GE(m.recorded, kProbe);
+        // The last frames recorded when the position was read: which part of the song they are.
+        const std::int64_t expected = static_cast<std::int64_t>(m.position) * kSinkRate / 1000;
+        const auto [frame, diff] = testing::LocateInSong(rec, m.recorded - kProbe, kProbe, song,
+                                                         expected - kSinkRate / 2,
+                                                         expected + kSinkRate / 2);
+        ASSERT_LT(diff, 0.02);
+        const double heardMs = (frame + kProbe) * 1000.0 / kSinkRate;
+        leads.push_back(m.position - heardMs);
+        // The sink writes blocks of about 23 ms; a busy machine may delay the reading a little.
+        EXPECT_LT(std::fabs(leads.back()), 150.0);
+    }
+    std::sort(leads.begin(), leads.end());
+    const double median = (leads[2] + leads[3]) / 2;
+    EXPECT_LT(std::fabs(median), 50.0) << "position ahead of the sound by " << median << " ms";
 }
 
 // Every cut fades the old sound out: a seek, a song change with the device open, a stop, a song
