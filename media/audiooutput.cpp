@@ -180,8 +180,9 @@ bool AudioOutput::Open(int rate) {
     // is still paused: the callback does not run yet.
     mix_.resize(2 * std::max<std::size_t>(have.samples, want.samples));
     // Measured on PulseAudio: a request taken now is heard about one period later (175 ms of
-    // 186). Nobody hears the dummy driver, whose requests are its clock.
-    lagFrames_.store(UsingDummy() ? 0 : static_cast<std::int64_t>(have.samples));
+    // 186), after the one before it.
+    heardAtOnce_.store(UsingDummy());
+    lastFrames_ = 0;
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -203,7 +204,8 @@ void AudioOutput::Close() {
 
 void AudioOutput::Reset() {
     if (device_ != 0) SDL_LockAudioDevice(device_);
-    if (device_ != 0 && gate_ > 0.0f) {
+    const bool sounding = device_ != 0 && gate_ > 0.0f;
+    if (sounding) {
         // The sound was still going: what follows it in the ring fades out before the cut, as
         // the callback would have faded it. (A tail still unplayed means the gate was shut.)
         const std::size_t fade =
@@ -221,10 +223,14 @@ void AudioOutput::Reset() {
     gate_ = 0.0f;
     seq_.fetch_add(1);
     before_.store(0);
-    lastChunk_.store(0);
+    prevGot_.store(0);
+    prevFrames_.store(0);
+    lastGot_.store(0);
     stampNs_.store(NowNs());
     drained_.store(false);
     seq_.fetch_add(1);
+    // Old sound still under way is in front of whatever the next request takes.
+    lastFrames_ = sounding ? static_cast<std::int64_t>(PeriodFrames(Rate())) : 0;
     firstFrameNs_.store(0);
     if (device_ != 0) SDL_UnlockAudioDevice(device_);
 }
@@ -237,26 +243,29 @@ bool AudioOutput::Idle() const {
 
 AudioOutput::Clock AudioOutput::ReadClock() const {
     Clock clock;
-    std::int64_t last = 0, stamp = 0;
+    std::int64_t prevGot = 0, prevFrames = 0, lastGot = 0, stamp = 0;
     for (;;) {
         std::uint32_t s1 = seq_.load();
         if (s1 & 1) continue;
         clock.consumed = before_.load();
-        last = lastChunk_.load();
+        prevGot = prevGot_.load();
+        prevFrames = prevFrames_.load();
+        lastGot = lastGot_.load();
         stamp = stampNs_.load();
         clock.drained = drained_.load();
         if (seq_.load() == s1) break;
     }
-    // The frames of the last two callbacks play out over the time they last; earlier ones have
-    // been heard.
-    // A request is heard only after what the device already holds, about one period: the
-    // frames of the last request play out after those of the one before.
     const std::int64_t elapsed = std::max<std::int64_t>(NowNs() - stamp, 0);
     const std::int64_t played = elapsed / 1000 * rate_.load() / 1000000;
-    const std::int64_t lag = lagFrames_.load();
-    clock.heard = std::max<std::int64_t>(clock.consumed - lag + std::min(lag + last, played), 0);
-    clock.consumed += last;
-    clock.drained = clock.drained && played >= lag + last;
+    if (heardAtOnce_.load()) {
+        clock.heard = clock.consumed + prevGot + std::min(lastGot, played);
+    } else {
+        // Since the last callback the previous request has been playing; the last one follows.
+        clock.heard = clock.consumed + std::min(prevGot, played) +
+                      std::clamp<std::int64_t>(played - prevFrames, 0, lastGot);
+    }
+    clock.consumed += prevGot + lastGot;
+    clock.drained = clock.drained && clock.heard == clock.consumed;
     return clock;
 }
 
@@ -284,6 +293,7 @@ void AudioOutput::Callback(void* self, Uint8* stream, int len) {
 
 void AudioOutput::Fill(float* out, std::size_t frames) {
     // The fade-out of a cut comes first; it is no part of the ring's audio or its clock.
+    const auto request = static_cast<std::int64_t>(frames);
     const std::size_t tail = std::min(frames, tailFrames_ - tailPos_);
     std::memcpy(out, tail_.data() + 2 * tailPos_, tail * 2 * sizeof(float));
     tailPos_ += tail;
@@ -323,8 +333,11 @@ void AudioOutput::Fill(float* out, std::size_t frames) {
     const std::int64_t now = NowNs();
     if (got > 0 && firstFrameNs_.load() == 0) firstFrameNs_.store(now);
     seq_.fetch_add(1);
-    before_.store(before_.load() + lastChunk_.load());
-    lastChunk_.store(static_cast<std::int64_t>(got));
+    before_.store(before_.load() + prevGot_.load());
+    prevGot_.store(lastGot_.load());
+    prevFrames_.store(lastFrames_);
+    lastFrames_ = request;
+    lastGot_.store(static_cast<std::int64_t>(got));
     stampNs_.store(now);
     drained_.store(end && ring_.Available() == 0);
     seq_.fetch_add(1);

@@ -105,12 +105,18 @@ private:
     // The clock, written by the callback (and by Reset under the device lock) as a seqlock so that
     // readers on any thread never block the callback: seq_ is odd while a write is under way.
     std::atomic<std::uint32_t> seq_{0};
-    std::atomic<std::int64_t> before_{0};     // frames taken before the last callback
-    std::atomic<std::int64_t> lastChunk_{0};  // frames taken by the last callback
-    std::atomic<std::int64_t> stampNs_{0};    // steady clock at the last callback
+    // The device still holds the request before the last one when it asks for the next: the
+    // frames of the last request are heard after those of the previous request.
+    std::atomic<std::int64_t> before_{0};      // frames taken before the previous request
+    std::atomic<std::int64_t> prevGot_{0};     // ring frames in the previous request
+    std::atomic<std::int64_t> prevFrames_{0};  // length of the previous request, silence included
+    std::atomic<std::int64_t> lastGot_{0};     // ring frames in the last request
+    std::atomic<std::int64_t> stampNs_{0};     // steady clock at the last callback
     std::atomic<bool> drained_{false};
+    std::int64_t lastFrames_ = 0;  // length of the last request; callback only (and Reset)
     std::atomic<std::int64_t> firstFrameNs_{0};  // written by the callback and by Reset
-    std::atomic<std::int64_t> lagFrames_{0};     // frames the device holds before a request; Open
+    // Nobody hears the dummy driver: its requests are its clock and play at once. Set by Open.
+    std::atomic<bool> heardAtOnce_{false};
 };
 
 }  // namespace tavimo

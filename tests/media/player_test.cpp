@@ -120,10 +120,18 @@ TEST(PlayerTest, PauseKeepsThePositionAndResumeGoesOn) {
 
     player->Pause();
     EXPECT_EQ(player->GetState(), MediaPlayer::kPaused);
-    std::this_thread::sleep_for(300ms);  // what the device holds plays out
-    const std::int32_t paused = player->GetPosition();
+    // What the device holds still plays out: the position stops once it has been heard.
+    std::int32_t paused = player->GetPosition();
+    ASSERT_TRUE(WaitFor([&] {
+        std::this_thread::sleep_for(60ms);
+        const std::int32_t p = player->GetPosition();
+        const bool still = p == paused;
+        paused = p;
+        return still;
+    }));
     EXPECT_GE(paused, last);
-    EXPECT_LT(paused, last + 400);
+    // The pause is heard after the device's two periods at most.
+    EXPECT_LT(paused, last + 500);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(player->GetPosition(), paused);
     EXPECT_EQ(player->GetState(), MediaPlayer::kPaused);
