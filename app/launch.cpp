@@ -26,6 +26,10 @@ int RunPlayer(int argc, char** argv, const std::function<void(Player&)>& started
                     ? (QStringLiteral("unix:path=") + socket).toLocal8Bit()
                     : QByteArray("disabled:"));
     }
+    // The windows repaint small strips (the filling lyric line, the elapsed time); through X's
+    // shared memory each paint first waits a round trip for the server to finish the last one,
+    // which cost more than sending the few pixels themselves. Full repaints are rare.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     InstallFontSubstitutes();
     InstallQtTranslations(DialogLocale(QLocale::system()));

@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -86,13 +87,19 @@ int LyricLabel::BoundaryX(int index) const {
     if (boundaryText_ != fit_.text || boundaryFont_ != fit_.fitted || boundaries_.empty()) {
         boundaryText_ = fit_.text;
         boundaryFont_ = fit_.fitted;
-        const QFontMetrics metrics(fit_.fitted);
+        // One layout of the whole text gives every boundary; measuring each prefix shaped the
+        // line again per character.
+        QTextLayout layout(fit_.text, fit_.fitted);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) line.setNumColumns(fit_.text.size() + 1);
+        layout.endLayout();
         boundaries_.assign(static_cast<std::size_t>(fit_.text.size()) + 1, 0);
         // In an elided text the characters after the cut are not shown: they end at its right
         // edge.
-        for (int i = 1; i <= fit_.text.size(); ++i) {
-            boundaries_[static_cast<std::size_t>(i)] =
-                std::min(metrics.horizontalAdvance(fit_.text.left(i)), fit_.shownWidth);
+        for (int i = 1; i <= fit_.text.size() && line.isValid(); ++i) {
+            boundaries_[static_cast<std::size_t>(i)] = std::min(
+                static_cast<int>(std::lround(line.cursorToX(i))), fit_.shownWidth);
         }
     }
     return boundaries_[static_cast<std::size_t>(std::clamp<int>(index, 0, fit_.text.size()))];
@@ -123,7 +130,8 @@ void LyricLabel::SetWordFill(int begin, int end, double fraction, const QColor& 
         // one further on each side.
         const int from = std::min(x, fillX_), to = std::max(x, fillX_);
         fillX_ = x;
-        update(TextRect().left() + from - 2, 0, to - from + 4, height());
+        // Painted at once: a posted update wakes the event loop once more for each step.
+        repaint(TextRect().left() + from - 2, 0, to - from + 4, height());
         return;
     }
     fillX_ = x;

@@ -161,8 +161,9 @@ void LyricsController::OnViewTick() {
     // Sleep until the next line is due instead of waking a hundred times a second; the cap
     // catches position jumps that come without a seek (a removal that stops the song).
     const std::int32_t untilNext = view_.MillisecondsToNextLine(position);
-    // A word-timed line fills as it is sung, ten times a second: each repaint costs about a
-    // quarter of a millisecond on X11, and thirty a second tripled the CPU used while playing.
+    // A word-timed line fills as it is sung, eight times a second: each step costs about a
+    // third of a millisecond on X11 (woken, painted, sent), and thirty a second tripled the CPU
+    // used while playing.
     const int longest = view_.FillsWords() ? kWordFillTickMs : kViewIdleTickMs;
     window_->lyricsTimer->start(untilNext < 0 ? longest : std::clamp(untilNext, 1, longest));
 }

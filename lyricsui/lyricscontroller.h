@@ -28,7 +28,7 @@ public:
     // next line is due, at least every kViewIdleTickMs.
     static constexpr int kViewTickMs = 10;
     static constexpr int kViewIdleTickMs = 250;
-    static constexpr int kWordFillTickMs = 100;
+    static constexpr int kWordFillTickMs = 125;
     static constexpr std::int32_t kNudgeStepMs = 500;
 
     struct Parts {
