@@ -20,6 +20,18 @@ void ReapWaitingDecodingHelper() {
     ProcessDecoder::ReapSpareIfGone();
 }
 
+bool DecodingHelperWaiting() {
+    return ProcessDecoder::SpareWaiting();
+}
+
+void AddHelperWaitingListener(const std::function<void()>* wake) {
+    ProcessDecoder::AddSpareListener(wake);
+}
+
+void RemoveHelperWaitingListener(const std::function<void()>* wake) {
+    ProcessDecoder::RemoveSpareListener(wake);
+}
+
 std::unique_ptr<Decoder> OpenFfmpegDecoder(const LocalText& path) {
     DecodeOutcome outcome;
     return ProcessDecoder::Open(LocalToFs(path), false, outcome);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "common/localtext.h"
@@ -31,6 +32,8 @@ public:
     virtual void Abort() {}
     // Reaps a helper process that has ended meanwhile (the decoder then reads as failed).
     virtual void ReapIfGone() {}
+    // The decoding runs in a helper process, which ReapIfGone looks after.
+    virtual bool HasHelper() const { return false; }
 };
 
 // Opens a song file, recognising MP3, WAV and WMA from its content (never from its name). Null
@@ -44,6 +47,13 @@ void PrepareDecodingHelper();
 // Reaps a decoding helper that ended while it waited for a song, so that it does not linger as
 // a zombie. Cheap; for a thread that wakes now and then anyway.
 void ReapWaitingDecodingHelper();
+// A decoding helper waits for the next song (and would need reaping should it end).
+bool DecodingHelperWaiting();
+// `wake` is called, from the thread that made it so, whenever a decoding helper starts to wait
+// for a song: a thread that sleeps while nothing needs it can then look after the helper. It
+// must stay valid until removed.
+void AddHelperWaitingListener(const std::function<void()>* wake);
+void RemoveHelperWaitingListener(const std::function<void()>* wake);
 
 // Opens the file with FFmpeg (in the decoding helper), MP3 included: the path OpenDecoder falls
 // back to when libmpg123 refuses an MP3.

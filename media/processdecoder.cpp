@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "common/programfiles.h"
 
@@ -99,13 +101,21 @@ Helper TakeHelper(bool& spared) {
 
 // A helper that found no song in a file waits for the next one: it becomes the spare, so that
 // files that hold no song do not cost a helper start each.
+// Told when a spare appears (outside spareMutex, so that they may take their own locks).
+std::mutex listenersMutex;
+std::vector<const std::function<void()>*> listeners;  // guarded by listenersMutex
+
 void KeepAsSpare(const Helper& helper) {
-    std::lock_guard<std::mutex> lock(spareMutex);
-    if (spare.pid < 0) {
+    {
+        std::lock_guard<std::mutex> lock(spareMutex);
+        if (spare.pid >= 0) {
+            EndHelper(helper);
+            return;
+        }
         spare = helper;
-    } else {
-        EndHelper(helper);
     }
+    std::lock_guard<std::mutex> lock(listenersMutex);
+    for (const auto* wake : listeners) (*wake)();
 }
 
 void ReadySpareHelper() {
@@ -167,6 +177,21 @@ void ProcessDecoder::ReapSpareIfGone() {
     // A waiting helper says nothing: any sign on its socket means it has gone.
     if (poll(&fd, 1, 0) == 1 && (fd.revents & (POLLHUP | POLLRDHUP | POLLERR)))
         EndHelper(std::exchange(spare, Helper{}));
+}
+
+bool ProcessDecoder::SpareWaiting() {
+    std::lock_guard<std::mutex> lock(spareMutex);
+    return spare.pid > 0;
+}
+
+void ProcessDecoder::AddSpareListener(const std::function<void()>* wake) {
+    std::lock_guard<std::mutex> lock(listenersMutex);
+    listeners.push_back(wake);
+}
+
+void ProcessDecoder::RemoveSpareListener(const std::function<void()>* wake) {
+    std::lock_guard<std::mutex> lock(listenersMutex);
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), wake), listeners.end());
 }
 
 ProcessDecoder::~ProcessDecoder() {

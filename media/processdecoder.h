@@ -26,6 +26,10 @@ public:
     static void PrepareSpare();
     // Reaps the waiting helper when it has ended meanwhile; the next song starts a fresh one.
     static void ReapSpareIfGone();
+    static bool SpareWaiting();
+    // Told whenever a helper becomes the spare; see AddHelperWaitingListener.
+    static void AddSpareListener(const std::function<void()>* wake);
+    static void RemoveSpareListener(const std::function<void()>* wake);
 
     int SampleRate() const override { return rate_; }
     std::int64_t LengthFrames() const override { return length_; }
@@ -34,6 +38,7 @@ public:
     bool Failed() const override { return broken_.load(); }
     void Abort() override;
     void ReapIfGone() override;
+    bool HasHelper() const override { return true; }
 
 private:
     ProcessDecoder(pid_t pid, int socket) : pid_(pid), socket_(socket) {}

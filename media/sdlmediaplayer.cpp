@@ -1,5 +1,7 @@
 #include "media/sdlmediaplayer.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -27,10 +29,16 @@ std::unique_ptr<MediaPlayer> CreateMediaPlayer() {
 }
 
 SdlMediaPlayer::SdlMediaPlayer() {
+    helperWaiting_ = [this] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        wake_.notify_all();
+    };
+    AddHelperWaitingListener(&helperWaiting_);
     thread_ = std::thread([this] { Run(); });
 }
 
 SdlMediaPlayer::~SdlMediaPlayer() {
+    RemoveHelperWaitingListener(&helperWaiting_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         quit_ = true;
@@ -205,6 +213,8 @@ std::chrono::milliseconds SdlMediaPlayer::RefillWait(bool segmentDone) const {
 }
 
 void SdlMediaPlayer::Run() {
+    // Named for tools that show threads (top, perf), and for the tests.
+    pthread_setname_np(pthread_self(), "tavimo-play");
     std::vector<float> chunk(kChunkFrames * 2);
     bool segmentDone = false;  // the decoder's end was passed to the output
     bool outputPrepared = false;
@@ -328,7 +338,13 @@ void SdlMediaPlayer::Run() {
 }
 
 void SdlMediaPlayer::IdleWait(std::unique_lock<std::mutex>& lock) {
-    // A helper that ends while its song waits is reaped within a second, not at the next song.
+    // A helper that ends while its song waits, or while it waits for the next song, is reaped
+    // within a second, not at the next song. Without one nothing needs the thread until it is
+    // woken: an idle player uses no CPU.
+    if (!(decoder_ && decoder_->HasHelper()) && !DecodingHelperWaiting()) {
+        wake_.wait(lock);
+        return;
+    }
     if (wake_.wait_for(lock, kReapPeriod) == std::cv_status::timeout && decoder_)
         decoder_->ReapIfGone();
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -51,6 +52,7 @@ private:
     // Lock order: mutex_, then SDL's device lock (taken inside AudioOutput).
     std::mutex mutex_;
     std::condition_variable wake_;  // the playback thread waits here for work
+    std::function<void()> helperWaiting_;  // wakes the thread when a helper starts to wait
 
     int state_ = kNotReady;              // guarded by mutex_
     bool open_ = false;                  // guarded by mutex_

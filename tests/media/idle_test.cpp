@@ -1,0 +1,83 @@
+// A player with nothing to do leaves the CPU alone: its playback thread sleeps until it is asked
+// for something, and still looks after a decoding helper that starts to wait meanwhile.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "media/decoder.h"
+#include "media/mediaplayer.h"
+#include "tests/media/fixtures.h"
+
+namespace tavimo {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = 10s) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// How often the playback thread has gone to sleep and woken since it started; -1 while there is
+// no such thread.
+long PlaybackThreadWakeups() {
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return -1;
+    long wakeups = -1;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::string name;
+        std::getline(std::ifstream(task + "/comm"), name);
+        if (name != "tavimo-play") continue;
+        std::ifstream status(task + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                wakeups = std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    closedir(dir);
+    return wakeups;
+}
+
+TEST(IdlePlayerTest, SleepsUntilAskedAndLooksAfterAWaitingHelper) {
+    ASSERT_FALSE(DecodingHelperWaiting());
+    auto player = CreateMediaPlayer();
+    // Settled: the thread has started and gone to sleep.
+    long before = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        const long now = PlaybackThreadWakeups();
+        std::this_thread::sleep_for(100ms);
+        before = PlaybackThreadWakeups();
+        return now >= 0 && now == before;
+    }));
+    // It used to look for helpers to reap every second.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(PlaybackThreadWakeups(), before);
+
+    // A helper that starts to wait wakes it; killed, the helper is reaped within a second or so.
+    PrepareDecodingHelper();
+    std::vector<pid_t> waiting;
+    ASSERT_TRUE(WaitFor([&] { return (waiting = testing::ChildProcesses()).size() == 1; }));
+    ASSERT_EQ(kill(waiting[0], SIGKILL), 0);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::vector<pid_t> children = testing::ChildProcesses();
+            return std::find(children.begin(), children.end(), waiting[0]) == children.end();
+        },
+        5s));
+    EXPECT_FALSE(DecodingHelperWaiting());
+}
+
+}  // namespace
+}  // namespace tavimo
