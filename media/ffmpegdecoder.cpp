@@ -167,7 +167,10 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::Open(const std::string& utf8Path,
         LogAv("avformat_open_input", rc);
         return nullptr;
     }
-    if ((rc = avformat_find_stream_info(dec->format_, nullptr)) < 0) {
+    // A WAVE header tells all a stream's parameters; FFmpeg's look at the first packets took
+    // 5 ms of every WAV's start, which the user-interface thread waits for.
+    const bool wave = std::strcmp(dec->format_->iformat->name, "wav") == 0;
+    if (!wave && (rc = avformat_find_stream_info(dec->format_, nullptr)) < 0) {
         LogAv("avformat_find_stream_info", rc);
         return nullptr;
     }

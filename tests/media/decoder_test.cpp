@@ -55,14 +55,25 @@ TEST(DecoderTest, LengthMatchesDecodedSamples) {
         {"free.mp3", 9, 0},
         {"truncated.wma", 9, 0},
         {"rf64_huge.wav", 4, 0},
+        {"wav_u8_mono.wav", 4, 0},
+        {"wav_s24.wav", 4, 0},
+        {"wav_f32.wav", 4, 0},
+        {"wav_s32_mono.wav", 4, 0},
     };
     for (const LengthCase& c : cases) {
         SCOPED_TRACE(c.file);
         auto dec = OpenDecoder(Fixture(c.file));
         ASSERT_NE(dec, nullptr);
-        const std::int64_t decoded = static_cast<std::int64_t>(DecodeAll(*dec).size() / 2);
+        const std::vector<float> all = DecodeAll(*dec);
+        const std::int64_t decoded = static_cast<std::int64_t>(all.size() / 2);
         EXPECT_NEAR(dec->LengthFrames(), decoded, c.frameSize);
         EXPECT_EQ(dec->LengthFrames() / dec->SampleRate(), c.seconds);
+        // Every file is the same sweep at 0.3 (a mono one spread over two channels): samples
+        // read in a wrong format would not be.
+        float peak = 0.0f;
+        for (float v : all) peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.15f);
+        EXPECT_LT(peak, 0.4f);
     }
 }
 

@@ -54,6 +54,11 @@ patch_bytes() {  # FILE OFFSET BYTES (as printf escapes)
 patch_bytes rf64_huge.wav 20 '\x00\x00\x00\x00\x00\x00\x00\x40'
 patch_bytes rf64_huge.wav 28 '\x00\x00\x00\x00\x00\x00\x00\x40'
 patch_bytes rf64_huge.wav 36 '\x00\x00\x00\x00\x00\x00\x00\x10'
+# WAVs in other sample formats, whose headers alone must tell how to decode them.
+ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -ar 22050 -ac 1 -c:a pcm_u8 wav_u8_mono.wav
+ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -ar 48000 -c:a pcm_s24le wav_s24.wav
+ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -c:a pcm_f32le wav_f32.wav
+ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -ac 1 -c:a pcm_s32le wav_s32_mono.wav
 sweep 44100 2 0.6 "$tmp/short.wav"
 lame --quiet --cbr -b 128 "$tmp/short.wav" short.mp3
 
