@@ -131,3 +131,45 @@ inline pid_t HelperWith(const std::string& file) {
 }
 
 }  // namespace tavimo::testing
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "media/decoder.h"
+
+namespace tavimo::testing {
+
+// Polls `done` until it holds or `deadline` has passed.
+inline bool WaitFor(const std::function<bool()>& done,
+                    std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Starts a decoding helper that waits for a song (the process's only helper), kills it, and
+// checks that it is reaped within a few seconds.
+inline ::testing::AssertionResult WaitingHelperIsReapedWhenKilled() {
+    PrepareDecodingHelper();
+    std::vector<pid_t> waiting;
+    if (!WaitFor([&] { return (waiting = ChildProcesses()).size() == 1; }))
+        return ::testing::AssertionFailure() << "no single waiting helper";
+    if (kill(waiting[0], SIGKILL) != 0) return ::testing::AssertionFailure() << "kill failed";
+    const bool reaped = WaitFor(
+        [&] {
+            const std::vector<pid_t> children = ChildProcesses();
+            return std::find(children.begin(), children.end(), waiting[0]) == children.end();
+        },
+        std::chrono::seconds(5));
+    if (!reaped) return ::testing::AssertionFailure() << "helper " << waiting[0] << " not reaped";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace tavimo::testing

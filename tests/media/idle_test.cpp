@@ -19,15 +19,8 @@ namespace tavimo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::WaitFor;
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = 10s) {
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // How often the playback thread has gone to sleep and woken since it started; -1 while there is
 // no such thread.
@@ -66,16 +59,7 @@ TEST(IdlePlayerTest, SleepsUntilAskedAndLooksAfterAWaitingHelper) {
     EXPECT_EQ(PlaybackThreadWakeups(), before);
 
     // A helper that starts to wait wakes it; killed, the helper is reaped within a second or so.
-    PrepareDecodingHelper();
-    std::vector<pid_t> waiting;
-    ASSERT_TRUE(WaitFor([&] { return (waiting = testing::ChildProcesses()).size() == 1; }));
-    ASSERT_EQ(kill(waiting[0], SIGKILL), 0);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const std::vector<pid_t> children = testing::ChildProcesses();
-            return std::find(children.begin(), children.end(), waiting[0]) == children.end();
-        },
-        5s));
+    EXPECT_TRUE(testing::WaitingHelperIsReapedWhenKilled());
     EXPECT_FALSE(DecodingHelperWaiting());
 }
 

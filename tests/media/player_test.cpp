@@ -19,15 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Fixture;
+using testing::WaitFor;
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = 10s) {
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 TEST(PlayerTest, OpenReportsLengthAndStoppedState) {
     const std::pair<const char*, int> cases[] = {
@@ -253,16 +246,7 @@ TEST(PlayerTest, WaitingHelperThatEndsIsReapedAtOnce) {
             player->Play(-1);
         }
         // MP3 needs no helper: the one helper is the waiting one (its start can lag a little).
-        PrepareDecodingHelper();
-        std::vector<pid_t> waiting;
-        ASSERT_TRUE(WaitFor([&] { return (waiting = testing::ChildProcesses()).size() == 1; }));
-        ASSERT_EQ(kill(waiting[0], SIGKILL), 0);
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                const std::vector<pid_t> children = testing::ChildProcesses();
-                return std::find(children.begin(), children.end(), waiting[0]) == children.end();
-            },
-            5s));
+        EXPECT_TRUE(testing::WaitingHelperIsReapedWhenKilled());
         if (playing) {
             EXPECT_EQ(player->GetState(), MediaPlayer::kPlaying);
         }
