@@ -99,12 +99,12 @@ Helper TakeHelper(bool& spared) {
     return SpawnHelper();
 }
 
-// A helper that found no song in a file waits for the next one: it becomes the spare, so that
-// files that hold no song do not cost a helper start each.
 // Told when a spare appears (outside spareMutex, so that they may take their own locks).
 std::mutex listenersMutex;
 std::vector<const std::function<void()>*> listeners;  // guarded by listenersMutex
 
+// A helper that found no song in a file waits for the next one: it becomes the spare, so that
+// files that hold no song do not cost a helper start each.
 void KeepAsSpare(const Helper& helper) {
     {
         std::lock_guard<std::mutex> lock(spareMutex);
