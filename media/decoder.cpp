@@ -9,6 +9,7 @@
 #include "media/mpg123decoder.h"
 #include "media/probewindow.h"
 #include "media/processdecoder.h"
+#include "media/wavdecoder.h"
 
 namespace tavimo {
 
@@ -40,13 +41,15 @@ std::unique_ptr<Decoder> OpenFfmpegDecoder(const LocalText& path) {
 std::unique_ptr<Decoder> OpenDecoder(const LocalText& path) {
     const std::string utf8 = LocalToFs(path);
     // A FIFO or a device named like a song must not stall the thread that opens it.
-    const int fd = OpenRegularFile(utf8);
+    long long size = 0;
+    const int fd = OpenRegularFile(utf8, &size);
     if (fd < 0) return nullptr;
+    if (auto dec = WavDecoder::Open(fd, size)) return dec;
     close(fd);
     std::vector<unsigned char> window;
     if (!ReadProbeWindow(utf8, 0, window)) return nullptr;
-    // Plain MP3, most songs, is recognised here and never needs FFmpeg; everything else is
-    // recognised and decoded by FFmpeg in the helper.
+    // Plain MP3, most songs, is recognised here and never needs FFmpeg, nor does plain WAV;
+    // everything else is recognised and decoded by FFmpeg in the helper.
     if (!StartsWithMpegFrames(window.data(), window.size())) {
         DecodeOutcome outcome;
         auto dec = ProcessDecoder::Open(utf8, true, outcome);

@@ -77,6 +77,37 @@ TEST(DecoderTest, LengthMatchesDecodedSamples) {
     }
 }
 
+// Plain WAV is read in the player and the rest of WAV by FFmpeg in the helper; either way the
+// samples and the length are FFmpeg's.
+TEST(DecoderTest, PlainWavIsReadInProcessAsFfmpegReadsIt) {
+    const std::pair<const char*, bool> cases[] = {
+        {"sweep.wav", true},        {"wav_named.mp3", true},       {"wav_u8_mono.wav", true},
+        {"wav_s24.wav", true},      {"wav_f32.wav", true},         {"wav_s32_mono.wav", true},
+        {"wav_f64_mono.wav", true}, {"wav_f32_unsized.wav", true}, {"wav_cut.wav", true},
+        {"rf64_huge.wav", false},   {"wav_51.wav", false},         {"wav_spdif.wav", false},
+    };
+    for (const auto& [file, inProcess] : cases) {
+        SCOPED_TRACE(file);
+        auto dec = OpenDecoder(Fixture(file));
+        auto ref = OpenFfmpegDecoder(Fixture(file));
+        ASSERT_NE(dec, nullptr);
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(dec->HasHelper(), !inProcess);
+        EXPECT_EQ(dec->SampleRate(), ref->SampleRate());
+        EXPECT_EQ(dec->LengthFrames(), ref->LengthFrames());
+        const std::vector<float> got = DecodeAll(*dec), want = DecodeAll(*ref);
+        ASSERT_EQ(got.size(), want.size());
+        float worst = 0.0f, peak = 0.0f;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            worst = std::max(worst, std::fabs(got[i] - want[i]));
+            peak = std::max(peak, std::fabs(got[i]));
+        }
+        EXPECT_LT(worst, 1e-6f);
+        // The AC-3 stream decoded, not its bits played as noise.
+        EXPECT_LT(peak, 0.5f);
+    }
+}
+
 TEST(DecoderTest, LameGaplessInfoGivesTheExactSourceLength) {
     auto dec = OpenDecoder(Fixture("cbr65.mp3"));
     ASSERT_NE(dec, nullptr);
@@ -258,7 +289,7 @@ void WaitUntilEnded(pid_t pid) {
 // The helper gone in the middle of a song: the song reads as ended; the player neither dies of
 // a broken pipe nor waits.
 TEST(DecoderTest, DecodingHelperThatDiesEndsTheSong) {
-    const std::string file = Fixture("sweep.wav");
+    const std::string file = Fixture("sweep.wma");
     auto dec = OpenDecoder(file);
     ASSERT_NE(dec, nullptr);
     std::vector<float> buf(4096 * 2);
@@ -281,7 +312,7 @@ TEST(DecoderTest, DecodingHelperThatDiesEndsTheSong) {
 
 // The helper kept ready for the next song has ended meanwhile: the song still opens.
 TEST(DecoderTest, SongOpensWhenTheWaitingHelperHasEnded) {
-    const std::string file = Fixture("sweep.wav");
+    const std::string file = Fixture("sweep.wma");
     auto first = OpenDecoder(file);
     ASSERT_NE(first, nullptr);
     // The waiting helper is started once the first has the song; the listing of children in
@@ -296,7 +327,7 @@ TEST(DecoderTest, SongOpensWhenTheWaitingHelperHasEnded) {
     ASSERT_EQ(waiting.size(), 1u);
     ASSERT_EQ(kill(waiting[0], SIGKILL), 0);
     WaitUntilEnded(waiting[0]);
-    auto second = OpenDecoder(Fixture("sweep.wma"));
+    auto second = OpenDecoder(Fixture("rf64_huge.wav"));
     ASSERT_NE(second, nullptr);
     std::vector<float> buf(4096 * 2);
     EXPECT_EQ(second->Read(buf.data(), 4096), 4096u);

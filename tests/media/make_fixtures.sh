@@ -59,6 +59,21 @@ ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -ar 22050 -ac 1 -c:
 ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -ar 48000 -c:a pcm_s24le wav_s24.wav
 ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -c:a pcm_f32le wav_f32.wav
 ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -ac 1 -c:a pcm_s32le wav_s32_mono.wav
+ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -ac 1 -c:a pcm_f64le wav_f64_mono.wav
+# Plain float samples with data and file sizes never filled in (all ones), as a recorder that
+# stopped without closing the file leaves them: the audio runs to the end of the file.
+{
+  printf 'RIFF\xff\xff\xff\xffWAVEfmt \x10\x00\x00\x00'
+  printf '\x03\x00\x02\x00\x44\xac\x00\x00\x20\x62\x05\x00\x08\x00\x20\x00'
+  printf 'data\xff\xff\xff\xff'
+  ffmpeg -nostdin -hide_banner -loglevel error -i sweep.wav -f f32le -
+} > wav_f32_unsized.wav
+# A WAV cut off after 0.57 s of the 4.2 s its header claims.
+head -c 100044 sweep.wav > wav_cut.wav
+# Six channels, and an AC-3 stream sent as S/PDIF sound data: FFmpeg mixes and decodes these.
+ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -af "pan=5.1|FL=0.5*c0|FR=0.5*c1|FC=0.5*c0|LFE=0.5*c1|BL=0.5*c0|BR=0.5*c1" -c:a pcm_s16le wav_51.wav
+ffmpeg -nostdin -hide_banner -loglevel error -y -i sweep.wav -ar 48000 -c:a ac3 -f spdif "$tmp/ac3.spdif"
+ffmpeg -nostdin -hide_banner -loglevel error -y -f s16le -ar 48000 -ac 2 -i "$tmp/ac3.spdif" -c:a pcm_s16le wav_spdif.wav
 sweep 44100 2 0.6 "$tmp/short.wav"
 lame --quiet --cbr -b 128 "$tmp/short.wav" short.mp3
 

@@ -194,7 +194,7 @@ TEST(PlayerTest, SongShorterThanASecondEnds) {
 // the helper is ended and reaped, and the next song plays.
 TEST(PlayerTest, StalledHelperEndsTheSongAndTheNextPlays) {
     auto player = CreateMediaPlayer();
-    const std::string file = Fixture("sweep.wav");
+    const std::string file = Fixture("rf64_huge.wav");
     ASSERT_TRUE(player->Open(file));
     player->Play(-1);
     ASSERT_TRUE(WaitFor([&] { return player->GetPosition() >= 300; }));
@@ -217,7 +217,7 @@ TEST(PlayerTest, StalledHelperEndsTheSongAndTheNextPlays) {
 // Closing does not wait for a stalled helper (a hang would be for ever; the limit is generous
 // for a loaded machine, the time itself is measured in the benchmark).
 TEST(PlayerTest, CloseDoesNotWaitForAStalledHelper) {
-    for (const char* name : {"sweep.wav", "sweep.wma"}) {
+    for (const char* name : {"rf64_huge.wav", "sweep.wma"}) {
         SCOPED_TRACE(name);
         auto player = CreateMediaPlayer();
         const std::string file = Fixture(name);
