@@ -41,7 +41,9 @@ public:
 std::unique_ptr<Decoder> OpenDecoder(const LocalText& path);
 
 // Starts the decoding helper for the next song that needs FFmpeg, unless one waits already; it
-// loads FFmpeg on its own while the caller goes on. For a player that expects such a song.
+// loads FFmpeg on its own while the caller goes on. For a player that expects such a song, and
+// after a song that took the waiting helper (HasHelper): the start holds the caller for a few
+// milliseconds, so it is best made where no one waits for it.
 void PrepareDecodingHelper();
 
 // Reaps a decoding helper that ended while it waited for a song, so that it does not linger as

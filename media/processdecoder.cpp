@@ -154,9 +154,14 @@ std::unique_ptr<ProcessDecoder> ProcessDecoder::Open(const std::string& utf8Path
         KeepAsSpare({std::exchange(dec->pid_, -1), std::exchange(dec->socket_, -1)});
         dec.reset();
     }
-    ReadySpareHelper();
     outcome = header.outcome;
-    if (!dec) return nullptr;
+    // A helper that stalled or died is replaced here; the one that took the song is replaced by
+    // whoever plays it, once its sound is under way (PrepareSpare): a start holds the calling
+    // thread for milliseconds.
+    if (!dec) {
+        ReadySpareHelper();
+        return nullptr;
+    }
     if (header.rate <= 0 || header.lengthFrames < 0) {
         outcome = DecodeOutcome::kNone;
         return nullptr;

@@ -18,7 +18,8 @@ namespace tavimo {
 class ProcessDecoder final : public Decoder {
 public:
     // The helper recognises the content from the data; with `probe` it answers kMp3 for MP3
-    // instead of decoding it. The decoder is null unless the outcome is kOpened.
+    // instead of decoding it. The decoder is null unless the outcome is kOpened. A decoder takes
+    // the waiting helper and leaves none: PrepareSpare starts the next.
     static std::unique_ptr<ProcessDecoder> Open(const std::string& utf8Path, bool probe,
                                                 DecodeOutcome& outcome);
     ~ProcessDecoder() override;

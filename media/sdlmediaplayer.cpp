@@ -246,6 +246,7 @@ void SdlMediaPlayer::Run() {
             retired = std::move(decoder_);
             decoder_ = std::move(incoming_);
             decoderChanged_ = false;
+            helperTaken_ = decoder_ && decoder_->HasHelper();
         }
         const std::int64_t seek = pendingSeek_;
         if (seek >= 0 && decoder_) {
@@ -317,6 +318,15 @@ void SdlMediaPlayer::Run() {
             output_.SetRunning(true);
             lock.unlock();
             output_.Open(rate);
+            lock.lock();
+            continue;
+        }
+        // The next song's helper starts here, with this song's sound under way, and not in
+        // Open on the user-interface thread.
+        if (helperTaken_) {
+            helperTaken_ = false;
+            lock.unlock();
+            PrepareDecodingHelper();
             lock.lock();
             continue;
         }

@@ -65,6 +65,7 @@ private:
     std::uint64_t generation_ = 0;       // bumped by open, seek, stop; guarded by mutex_
     std::unique_ptr<Decoder> incoming_;  // opened, not yet taken over; guarded by mutex_
     bool decoderChanged_ = false;        // guarded by mutex_
+    bool helperTaken_ = false;           // the decoder took the waiting helper; playback thread
     std::int64_t pendingSeek_ = -1;      // frame to restart the output at; guarded by mutex_
     bool failed_ = false;                // the decoder broke down; guarded by mutex_
     bool quit_ = false;                  // guarded by mutex_

@@ -315,8 +315,11 @@ TEST(DecoderTest, SongOpensWhenTheWaitingHelperHasEnded) {
     const std::string file = Fixture("sweep.wma");
     auto first = OpenDecoder(file);
     ASSERT_NE(first, nullptr);
-    // The waiting helper is started once the first has the song; the listing of children in
-    // /proc can lag behind, so look a few times.
+    // Opening started no helper besides the song's: the next is started by the player, once the
+    // song plays.
+    EXPECT_EQ(ChildProcesses().size(), 1u);
+    PrepareDecodingHelper();
+    // The listing of children in /proc can lag behind, so look a few times.
     std::vector<pid_t> waiting;
     for (int i = 0; i < 400 && waiting.empty(); ++i) {
         if (i > 0) usleep(5000);

@@ -21,7 +21,6 @@ using namespace std::chrono_literals;
 using testing::Fixture;
 using testing::WaitFor;
 
-
 TEST(PlayerTest, OpenReportsLengthAndStoppedState) {
     const std::pair<const char*, int> cases[] = {
         {"cbr65.mp3", 65}, {"vbr_xing.mp3", 9},  {"vbr_noxing.mp3", 9}, {"sweep.wav", 4},
@@ -233,6 +232,20 @@ TEST(PlayerTest, CloseDoesNotWaitForAStalledHelper) {
         const std::vector<pid_t> children = testing::ChildProcesses();
         EXPECT_EQ(std::find(children.begin(), children.end(), helper), children.end());
     }
+}
+
+// A song that took the waiting helper: the player starts the next helper once the song plays.
+TEST(PlayerTest, NextHelperWaitsOnceTheSongPlays) {
+    auto player = CreateMediaPlayer();
+    const std::string file = Fixture("sweep.wma");
+    ASSERT_TRUE(player->Open(file));
+    player->Play(-1);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<pid_t> children = testing::ChildProcesses();
+        return children.size() == 2 &&
+               testing::HasOpen(children[0], file) != testing::HasOpen(children[1], file);
+    }));
+    EXPECT_EQ(player->GetState(), MediaPlayer::kPlaying);
 }
 
 // The helper waiting for the next song ends (the system may end idle processes): the player
