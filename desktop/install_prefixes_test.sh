@@ -5,7 +5,7 @@
 # there), and decode with the helper installed beside it.
 set -euo pipefail
 build=$1
-song=$2  # a WAV: it needs the decoding helper
+song=$2  # a WMA: it needs the decoding helper
 work=$(mktemp -d)
 pid=
 cleanup() {
