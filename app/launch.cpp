@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include "app/earlystart.h"
 #include "app/mprisservice.h"
 #include "app/player.h"
 #include "common/filenames.h"
@@ -30,15 +31,23 @@ int RunPlayer(int argc, char** argv, const std::function<void(Player&)>& started
     // shared memory each paint first waits a round trip for the server to finish the last one,
     // which cost more than sending the few pixels themselves. Full repaints are rare.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+    // Songs on the command line start at once: the sound comes up while Qt starts and the
+    // windows are built.
+    const std::unique_ptr<MediaPlayer> component = CreateMediaPlayer();
+    EarlyStart earlyStart(*component);
+    MediaPlayer* const media = &earlyStart;
+    if (argc > 1) {
+        media->PrepareOutput();
+        std::vector<LocalText> args;
+        for (int i = 1; i < argc; ++i) args.push_back(FsToLocal(argv[i]));
+        earlyStart.Begin(EarlyStart::SongToStart(args));
+    }
     QApplication app(argc, argv);
     InstallFontSubstitutes();
     InstallQtTranslations(DialogLocale(QLocale::system()));
 
     AppState state;
     state.files.dir = ResolveProgramDirectory();
-    const std::unique_ptr<MediaPlayer> media = CreateMediaPlayer();
-    // Songs on the command line start at once: the sound comes up while the windows are built.
-    if (argc > 1) media->PrepareOutput();
     QtDialogs dialogs;
     Player player(state, *media, dialogs);
     dialogs.SetParent(&player.Main());

@@ -87,7 +87,7 @@ MainWindow::MainWindow(AppState& state) : SkinnedWindow(kWidth, kHeight), state_
     totalTimeLabel = Place(new TransparentLabel(Ui("00:00"), this), "总时间标签", 256, 64, 32, 16);
     progressBar = Place(MakeBar(this, 0), "歌曲进度条", 5, 88, 288, 16);
     volumeCaption = Place(new TransparentLabel(Ui("音量："), this), "透明标签1", 200, 104, 40, 24);
-    volumeBar = Place(MakeBar(this, 30), "音量大小", 200, 126, 88, 16);
+    volumeBar = Place(MakeBar(this, kStartVolume), "音量大小", 200, 126, 88, 16);
     previousButton = Place(new QPushButton(Ui("上一曲"), this), "上一曲按钮", 35, 117, 45, 24);
     playPauseButton = Place(new QPushButton(Ui("播放"), this), "播放暂停按钮", 85, 117, 45, 24);
     nextButton = Place(new QPushButton(Ui("下一曲"), this), "下一曲按钮", 135, 117, 45, 24);

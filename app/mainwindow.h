@@ -20,6 +20,8 @@ class MainWindow : public SkinnedWindow, public PlaylistView {
 public:
     static constexpr int kWidth = 297;
     static constexpr int kHeight = 391;
+    // The volume bar's value when the player starts.
+    static constexpr int kStartVolume = 30;
 
     explicit MainWindow(AppState& state);
     ~MainWindow() override;

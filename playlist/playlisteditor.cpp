@@ -161,14 +161,10 @@ void PlaylistEditor::AddFolder() {
     list_.SelectRow(list_.Count() - 1);
 }
 
-namespace {
-
-bool IsDroppableSong(const LocalText& path) {
+bool PlaylistEditor::AcceptsDroppedFile(const LocalText& path) {
     const LocalText ending = RightBytes(path, 3);
     return (ending == "mp3" || ending == "MP3") && PlaylistFileCanHold(path);
 }
-
-}  // namespace
 
 void PlaylistEditor::AddDroppedFile(const LocalText& path) {
     AddDroppedFiles({path});
@@ -177,7 +173,7 @@ void PlaylistEditor::AddDroppedFile(const LocalText& path) {
 int PlaylistEditor::AppendDroppedSongs(const std::vector<LocalText>& paths) {
     std::vector<LocalText> songs;
     for (const LocalText& path : paths) {
-        if (IsDroppableSong(path)) songs.push_back(path);
+        if (AcceptsDroppedFile(path)) songs.push_back(path);
     }
     const int added = static_cast<int>(songs.size());
     if (added == 0) return 0;

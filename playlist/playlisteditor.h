@@ -29,6 +29,8 @@ public:
     // Adds, saves and plays a path whose last three bytes are exactly "mp3" or "MP3"; anything
     // else is ignored silently.
     void AddDroppedFile(const LocalText& path);
+    // Whether a dropped file or command-line argument is taken as a song.
+    static bool AcceptsDroppedFile(const LocalText& path);
     // Each path offered as a dropped file, in order, the list saved once after the batch; the
     // last accepted one is started.
     void AddDroppedFiles(const std::vector<LocalText>& paths);

@@ -8,7 +8,7 @@ set -uo pipefail
 player=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
-need_tools Xvfb xwininfo xprop xdotool pulseaudio pactl ffmpeg dbus-daemon dbus-send
+need_tools Xvfb xwininfo xprop xdotool pulseaudio pactl ffmpeg dbus-daemon dbus-send python3
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
 unset SDL_AUDIODRIVER
@@ -61,8 +61,12 @@ check "without a device: stderr holds one line, and it says so" said_no_device |
 
 # A sound server: the song plays there, and nothing is said.
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+# A sink that writes what it plays to a pipe, which is recorded: unlike a null sink's monitor it
+# never rewinds, so the recording holds every stream from its first frame.
+mkfifo "$work/sink.fifo"
+cat "$work/sink.fifo" >"$work/sink.raw" &
 pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
-  -L "module-null-sink sink_name=nullsink rate=44100 channels=2" \
+  -L "module-pipe-sink sink_name=pipesink file=$work/sink.fifo format=s16le rate=44100 channels=2 use_system_clock_for_timing=yes" \
   -L "module-native-protocol-unix auth-anonymous=1" --log-target=stderr 2>"$work/pulse.log" &
 poll 15 pactl info >/dev/null 2>&1 || abort "PulseAudio did not start"
 sink_inputs() { pactl list short sink-inputs 2>/dev/null | grep -c .; }
@@ -72,6 +76,24 @@ check "with a sound server: the song plays there" poll 15 eval '[ "$(sink_inputs
 close_player
 check "with a sound server: stderr is empty" test ! -s "$work/player.log" ||
   { echo "stderr:"; cat "$work/player.log"; }
+
+# A song on the command line comes up while the windows are built. Recorded at the sink, it starts
+# once, from its first frame, at the volume bar's start level (30: a gain of 0.3^3).
+chirp="$work/chirp.mp3"
+ffmpeg -nostdin -loglevel error -f lavfi \
+  -i "aevalsrc=0.5*sin(2*PI*(300*t+150*t*t))|0.5*sin(2*PI*(300*t+150*t*t)):s=44100:d=5" \
+  -b:a 256k "$chirp" || abort "ffmpeg could not make the chirp"
+recorded() { echo $(($(stat -c %s "$work/sink.raw") / 4)); }
+for round in 1 2 3; do
+  from=$(recorded)
+  start_player "$chirp"
+  wait_for_windows
+  # 4 s recorded from the launch on: the song's first 2 s at least.
+  poll 20 eval '[ "$(recorded)" -ge $((from + 4 * 44100)) ]'
+  close_player
+  check "a song on the command line, round $round: heard once from its start, at the bar's level" \
+    python3 "$here/chirp.py" "$work/sink.raw" 300 300 0.0135 "$from"
+done
 
 # SDL_AUDIODRIVER=alsa from the environment wins over the sound server: the absent card.
 SDL_AUDIODRIVER=alsa start_player "$song"
