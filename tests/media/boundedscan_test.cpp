@@ -132,5 +132,53 @@ TEST(BoundedScanTest, WaveWithManyEmptyChunks) {
     }
 }
 
+// Headers that claim what the file does not hold, or that hold what no header should: the song
+// opens with no more frames than the file holds and plays exactly its length, or it does not open.
+TEST(BoundedScanTest, HostileWaveHeaders) {
+    const std::string sweep = testing::ReadBytes(Fixture("sweep.wav"));
+    const std::string fmt = Chunk(sweep, "fmt "), data = Chunk(sweep, "data");
+    ASSERT_GE(fmt.size(), 24u);
+    ASSERT_FALSE(data.empty());
+    auto with = [](std::string chunk, std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) chunk[at + i] = static_cast<char>(value >> (8 * i));
+        return chunk;
+    };
+    const std::string audio = data.substr(8);
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"data size of 4 GB", fmt + with(data, 4, 0xFFFFFFFEu, 4)},
+        {"data size of all ones", fmt + with(data, 4, 0xFFFFFFFFu, 4)},
+        {"data size 0", fmt + with(data, 4, 0, 4)},
+        {"data size 1", fmt + with(data, 4, 1, 4)},
+        {"data before the format", data + fmt},
+        {"no format", data},
+        {"format of 4 GB", with(fmt, 4, 0xFFFFFFF0u, 4) + data},
+        {"format of 8 bytes", with(fmt, 4, 8, 4).substr(0, 16) + data},
+        {"no channels", with(fmt, 10, 0, 2) + data},
+        {"1000 channels", with(fmt, 10, 1000, 2) + data},
+        {"rate 0", with(fmt, 12, 0, 4) + data},
+        {"rate of 4 GHz", with(fmt, 12, 0xFFFFFFFFu, 4) + data},
+        {"block of 0 bytes", with(fmt, 20, 0, 2) + data},
+        {"0 bits", with(fmt, 22, 0, 2) + data},
+        {"13 bits", with(fmt, 22, 13, 2) + data},
+        {"an unknown format tag", with(fmt, 8, 0x1234, 2) + data},
+        {"cut inside the format", fmt.substr(0, 14)},
+        {"an odd-sized chunk before the audio", fmt + "JUNK\x03\0\0\0abc\0" + data},
+        {"a chunk of 4 GB before the audio", fmt + with("JUNK\0\0\0\0", 4, 0xFFFFFFFFu, 4) + data},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteFile("hostile.wav", {{Wave(c.body)}});
+        auto dec = OpenDecoder(path);
+        if (!dec) continue;
+        EXPECT_GT(dec->SampleRate(), 0);
+        // At least a byte a frame (8-bit mono), however the header reads.
+        EXPECT_LE(dec->LengthFrames(), static_cast<std::int64_t>(c.body.size()));
+        EXPECT_EQ(DecodedFrames(*dec), dec->LengthFrames());
+    }
+}
+
 }  // namespace
 }  // namespace tavimo
