@@ -15,13 +15,11 @@ namespace tavimo {
 
 namespace {
 
-// Whether the path ends in "mp3" or "wav" in any case: the songs that, as their names go, play
-// without the decoding helper.
-bool EndsWithMp3OrWav(const LocalText& path) {
+// Whether the path ends in "mp3" in any case: the songs played without the decoding helper.
+bool EndsWithMp3(const LocalText& path) {
     if (path.size() < 3) return false;
-    std::string tail = path.substr(path.size() - 3);
-    for (char& c : tail) c = static_cast<char>(c | 0x20);
-    return tail == "mp3" || tail == "wav";
+    const std::string tail = path.substr(path.size() - 3);
+    return (tail[0] | 0x20) == 'm' && (tail[1] | 0x20) == 'p' && tail[2] == '3';
 }
 
 }  // namespace
@@ -99,10 +97,10 @@ void Player::Start(const std::vector<LocalText>& args) {
     LoadPlaylist(state_.playlist, dialogs_, state_.files.PlaylistFile(),
                  &state_.files.playlistRejected);
     lyrics_->LoadPreferences(state_.files);
-    // FFmpeg's libraries load in the decoding helper, which would hold the first Open of a WMA
-    // song for tens of milliseconds: with such a song in the list it starts now, aside.
+    // FFmpeg's libraries load in the decoding helper, which would hold the first Open of a WAV or
+    // WMA song for tens of milliseconds: with such a song in the list it starts now, aside.
     if (std::any_of(state_.playlist.SongPaths().begin(), state_.playlist.SongPaths().end(),
-                    [](const LocalText& path) { return !EndsWithMp3OrWav(path); }))
+                    [](const LocalText& path) { return !EndsWithMp3(path); }))
         PrepareDecodingHelper();
 
     main.show();

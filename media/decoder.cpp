@@ -9,7 +9,7 @@
 #include "media/mpg123decoder.h"
 #include "media/probewindow.h"
 #include "media/processdecoder.h"
-#include "media/wavdecoder.h"
+#include "media/waveheader.h"
 
 namespace tavimo {
 
@@ -44,12 +44,18 @@ std::unique_ptr<Decoder> OpenDecoder(const LocalText& path) {
     long long size = 0;
     const int fd = OpenRegularFile(utf8, &size);
     if (fd < 0) return nullptr;
-    if (auto dec = WavDecoder::Open(fd, size)) return dec;
+    WaveHeader wave;
+    const bool plainWave = ReadWaveHeader(fd, size, wave);
     close(fd);
+    // A plain WAV file's header tells its rate and length exactly: the helper opens the song
+    // while the caller goes on, instead of holding it for the milliseconds that takes.
+    if (plainWave) {
+        if (auto dec = ProcessDecoder::OpenKnown(utf8, wave.rate, wave.frames)) return dec;
+    }
     std::vector<unsigned char> window;
     if (!ReadProbeWindow(utf8, 0, window)) return nullptr;
-    // Plain MP3, most songs, is recognised here and never needs FFmpeg, nor does plain WAV;
-    // everything else is recognised and decoded by FFmpeg in the helper.
+    // Plain MP3, most songs, is recognised here and never needs FFmpeg; everything else is
+    // recognised and decoded by FFmpeg in the helper.
     if (!StartsWithMpegFrames(window.data(), window.size())) {
         DecodeOutcome outcome;
         auto dec = ProcessDecoder::Open(utf8, true, outcome);

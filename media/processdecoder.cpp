@@ -127,16 +127,21 @@ void ReadySpareHelper() {
     if (helper.pid > 0) KeepAsSpare(helper);
 }
 
-}  // namespace
-
-std::unique_ptr<ProcessDecoder> ProcessDecoder::Open(const std::string& utf8Path, bool probe,
-                                                     DecodeOutcome& outcome) {
-    outcome = DecodeOutcome::kNone;
+std::string OpenCommand(const std::string& utf8Path, bool probe) {
     const auto size = static_cast<std::uint32_t>(utf8Path.size());
     std::string command(1, kDecodeOpen);
     command.push_back(probe ? 1 : 0);
     command.append(reinterpret_cast<const char*>(&size), sizeof size);
     command.append(utf8Path);
+    return command;
+}
+
+}  // namespace
+
+std::unique_ptr<ProcessDecoder> ProcessDecoder::Open(const std::string& utf8Path, bool probe,
+                                                     DecodeOutcome& outcome) {
+    outcome = DecodeOutcome::kNone;
+    const std::string command = OpenCommand(utf8Path, probe);
     std::unique_ptr<ProcessDecoder> dec;
     DecodeHeader header{};
     // A spare may have ended while it waited (the system ending idle processes, say); a fresh
@@ -169,6 +174,38 @@ std::unique_ptr<ProcessDecoder> ProcessDecoder::Open(const std::string& utf8Path
     dec->rate_ = header.rate;
     dec->length_ = header.lengthFrames;
     return dec;
+}
+
+std::unique_ptr<ProcessDecoder> ProcessDecoder::OpenKnown(const std::string& utf8Path, int rate,
+                                                          std::int64_t lengthFrames) {
+    const std::string command = OpenCommand(utf8Path, false);
+    // A spare that ended while it waited refuses the command; a fresh helper then takes it.
+    for (bool spared = true; spared;) {
+        const Helper helper = TakeHelper(spared);
+        if (helper.pid < 0) break;
+        std::unique_ptr<ProcessDecoder> dec(new ProcessDecoder(helper.pid, helper.socket));
+        if (dec->Send(command.data(), command.size())) {
+            dec->rate_ = rate;
+            dec->length_ = lengthFrames;
+            dec->headerPending_ = true;
+            return dec;
+        }
+    }
+    return nullptr;
+}
+
+bool ProcessDecoder::TakePendingHeader() {
+    headerPending_ = false;
+    DecodeHeader header{};
+    if (!Receive(&header, sizeof header)) return false;
+    if (header.outcome != DecodeOutcome::kOpened || header.rate != rate_) {
+        std::fprintf(stderr,
+                     "tavimo media: the decoding helper did not find the song its header "
+                     "told of\n");
+        Break();
+        return false;
+    }
+    return true;
 }
 
 void ProcessDecoder::PrepareSpare() {
@@ -259,6 +296,7 @@ bool ProcessDecoder::Receive(void* data, std::size_t size) {
 }
 
 std::size_t ProcessDecoder::Read(float* out, std::size_t maxFrames) {
+    if (headerPending_ && !TakePendingHeader()) return 0;
     std::size_t total = 0;
     while (total < maxFrames && !broken_.load()) {
         const auto ask =
@@ -280,6 +318,7 @@ std::size_t ProcessDecoder::Read(float* out, std::size_t maxFrames) {
 }
 
 bool ProcessDecoder::SeekTo(std::int64_t frame) {
+    if (headerPending_ && !TakePendingHeader()) return false;
     char command[1 + sizeof frame];
     command[0] = kDecodeSeek;
     std::memcpy(command + 1, &frame, sizeof frame);

@@ -22,6 +22,12 @@ public:
     // the waiting helper and leaves none: PrepareSpare starts the next.
     static std::unique_ptr<ProcessDecoder> Open(const std::string& utf8Path, bool probe,
                                                 DecodeOutcome& outcome);
+    // A song whose rate and length the caller knows already (a plain WAV file's header tells
+    // them): returns once the helper has the song, without waiting for it to open it. The first
+    // Read or SeekTo waits for that; should the helper find otherwise, the decoder reads as
+    // failed.
+    static std::unique_ptr<ProcessDecoder> OpenKnown(const std::string& utf8Path, int rate,
+                                                     std::int64_t lengthFrames);
     ~ProcessDecoder() override;
     // Starts a helper that waits for the next song, unless one does already.
     static void PrepareSpare();
@@ -48,10 +54,13 @@ private:
     // Moves all bytes through the socket (`sending` or receiving) within the exchange's limit.
     bool Move(char* p, std::size_t size, bool sending);
     void Break();
+    // Takes the helper's answer to OpenKnown's command; false when it is not the song expected.
+    bool TakePendingHeader();
 
     pid_t pid_;             // -1 once reaped; owner's thread only
     int socket_;            // open until destruction, so that Abort may shut it from any thread
     bool stalled_ = false;  // an exchange ran out of time
+    bool headerPending_ = false;  // opened with OpenKnown; the helper's answer is still to come
     int rate_ = 0;
     std::int64_t length_ = 0;
     // The helper stalled, is gone or spoke out of turn: reads as ended.

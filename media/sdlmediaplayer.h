@@ -51,7 +51,7 @@ private:
 
     // Lock order: mutex_, then SDL's device lock (taken inside AudioOutput).
     std::mutex mutex_;
-    std::condition_variable wake_;  // the playback thread waits here for work
+    std::condition_variable wake_;         // the playback thread waits here for work
     std::function<void()> helperWaiting_;  // wakes the thread when a helper starts to wait
 
     int state_ = kNotReady;              // guarded by mutex_

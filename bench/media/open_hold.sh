@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The longest hold of the user-interface thread by the media component's Open, per kind of song
-# (5-minute MP3, WAV, the first WMA of the session and a later one, a damaged file), over several
-# fresh sessions on SDL's dummy driver; goal 10 ms each. See open_hold.cpp.
+# (5-minute MP3, first WAV of the session, a later WAV, WMA, a damaged file), over several fresh
+# sessions on SDL's dummy driver; goal 10 ms each. See open_hold.cpp.
 # Usage: bench/media/open_hold.sh PATH/TO/media_open_hold [RUNS] [--no-prepare]
 set -euo pipefail
 bin=$1

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <future>
@@ -77,35 +78,46 @@ TEST(DecoderTest, LengthMatchesDecodedSamples) {
     }
 }
 
-// Plain WAV is read in the player and the rest of WAV by FFmpeg in the helper; either way the
-// samples and the length are FFmpeg's.
-TEST(DecoderTest, PlainWavIsReadInProcessAsFfmpegReadsIt) {
-    const std::pair<const char*, bool> cases[] = {
-        {"sweep.wav", true},        {"wav_named.mp3", true},       {"wav_u8_mono.wav", true},
-        {"wav_s24.wav", true},      {"wav_f32.wav", true},         {"wav_s32_mono.wav", true},
-        {"wav_f64_mono.wav", true}, {"wav_f32_unsized.wav", true}, {"wav_cut.wav", true},
-        {"rf64_huge.wav", false},   {"wav_51.wav", false},         {"wav_spdif.wav", false},
+// A plain WAV file opens from its header, without waiting for FFmpeg; the rest of WAV is opened
+// by FFmpeg first. Either way the rate, the length and the samples are what FFmpeg finds.
+TEST(DecoderTest, PlainWavOpensFromItsHeaderAsFfmpegOpensIt) {
+    const char* const files[] = {
+        "sweep.wav",   "wav_named.mp3",    "wav_u8_mono.wav",  "wav_s24.wav",
+        "wav_f32.wav", "wav_s32_mono.wav", "wav_f64_mono.wav", "wav_f32_unsized.wav",
+        "wav_cut.wav", "rf64_huge.wav",    "wav_51.wav",       "wav_spdif.wav",
     };
-    for (const auto& [file, inProcess] : cases) {
+    for (const char* file : files) {
         SCOPED_TRACE(file);
         auto dec = OpenDecoder(Fixture(file));
         auto ref = OpenFfmpegDecoder(Fixture(file));
         ASSERT_NE(dec, nullptr);
         ASSERT_NE(ref, nullptr);
-        EXPECT_EQ(dec->HasHelper(), !inProcess);
         EXPECT_EQ(dec->SampleRate(), ref->SampleRate());
         EXPECT_EQ(dec->LengthFrames(), ref->LengthFrames());
         const std::vector<float> got = DecodeAll(*dec), want = DecodeAll(*ref);
-        ASSERT_EQ(got.size(), want.size());
-        float worst = 0.0f, peak = 0.0f;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            worst = std::max(worst, std::fabs(got[i] - want[i]));
-            peak = std::max(peak, std::fabs(got[i]));
-        }
-        EXPECT_LT(worst, 1e-6f);
+        EXPECT_EQ(got, want);
+        float peak = 0.0f;
+        for (float v : got) peak = std::max(peak, std::fabs(v));
         // The AC-3 stream decoded, not its bits played as noise.
         EXPECT_LT(peak, 0.5f);
     }
+}
+
+// A WAV opened from its header whose helper stops answering before it has opened the song: the
+// first read gives up within the exchange limit, and the song reads as failed.
+TEST(DecoderTest, HelperThatStallsWhileAWavOpensFailsTheSong) {
+    auto dec = OpenDecoder(Fixture("sweep.wav"));
+    ASSERT_NE(dec, nullptr);
+    const std::vector<pid_t> helpers = ChildProcesses();
+    ASSERT_EQ(helpers.size(), 1u);
+    ASSERT_EQ(kill(helpers[0], SIGSTOP), 0);
+    std::vector<float> buf(4096 * 2);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dec->Read(buf.data(), 4096), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(dec->Failed());
+    const std::vector<pid_t> after = ChildProcesses();
+    EXPECT_EQ(std::find(after.begin(), after.end(), helpers[0]), after.end());
 }
 
 TEST(DecoderTest, LameGaplessInfoGivesTheExactSourceLength) {
