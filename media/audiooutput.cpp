@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "media/samples.h"
+
 namespace tavimo {
 
 namespace {
@@ -283,9 +285,7 @@ void AudioOutput::Callback(void* self, Uint8* stream, int len) {
     while (frames > 0) {
         const std::size_t n = std::min(frames, step);
         output->Fill(mix, n);
-        for (std::size_t i = 0; i < 2 * n; ++i)
-            out[i] = static_cast<std::int16_t>(
-                std::lrint(std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f)));
+        FloatToS16(mix, out, 2 * n);
         out += 2 * n;
         frames -= n;
     }
