@@ -108,8 +108,9 @@ TEST(DecoderTest, PlainWavOpensFromItsHeaderAsFfmpegOpensIt) {
 TEST(DecoderTest, HelperThatStallsWhileAWavOpensFailsTheSong) {
     auto dec = OpenDecoder(Fixture("sweep.wav"));
     ASSERT_NE(dec, nullptr);
-    const std::vector<pid_t> helpers = ChildProcesses();
-    ASSERT_EQ(helpers.size(), 1u);
+    // The listing of children in /proc can lag behind a helper just started.
+    std::vector<pid_t> helpers;
+    ASSERT_TRUE(testing::WaitFor([&] { return (helpers = ChildProcesses()).size() == 1; }));
     ASSERT_EQ(kill(helpers[0], SIGSTOP), 0);
     std::vector<float> buf(4096 * 2);
     const auto start = std::chrono::steady_clock::now();
