@@ -7,7 +7,7 @@
 namespace tavimo {
 
 EarlyStart::~EarlyStart() {
-    if (thread_.joinable()) thread_.join();
+    Join();
 }
 
 LocalText EarlyStart::SongToStart(const std::vector<LocalText>& args) {
