@@ -32,14 +32,17 @@ get() {  # get PROPERTY: a property of the player's MPRIS2 Player interface
 }
 playing() { [ "$(get PlaybackStatus)" = Playing ]; }
 now_us() { echo $(($(date +%s%N) / 1000)); }
-# The position moves on as fast as the clock: over at least 1.5 s, within a tenth.
+# The position moves on as fast as the clock: over at least 1.5 s, within a tenth. Each reading
+# is bracketed by the clock, since a reply can take long on a busy machine: the readings lie
+# between the brackets' inner and outer spans apart.
 real_time() {
-  local t1 p1 t2 p2
-  t1=$(now_us) p1=$(get Position)
-  poll 10 eval '[ $(($(now_us) - t1)) -ge 1500000 ]'
-  t2=$(now_us) p2=$(get Position)
-  echo "position moved $(((p2 - p1) / 1000)) ms in $(((t2 - t1) / 1000)) ms"
-  [ $((10 * (p2 - p1))) -ge $((9 * (t2 - t1))) ] && [ $((10 * (p2 - p1))) -le $((11 * (t2 - t1))) ]
+  local t1a t1b p1 t2a t2b p2 inner outer
+  t1a=$(now_us) p1=$(get Position) t1b=$(now_us)
+  poll 10 eval '[ $(($(now_us) - t1b)) -ge 1500000 ]'
+  t2a=$(now_us) p2=$(get Position) t2b=$(now_us)
+  inner=$((t2a - t1b)) outer=$((t2b - t1a))
+  echo "position moved $(((p2 - p1) / 1000)) ms in $((inner / 1000)) to $((outer / 1000)) ms"
+  [ $((10 * (p2 - p1))) -ge $((9 * inner)) ] && [ $((10 * (p2 - p1))) -le $((11 * outer)) ]
 }
 close_player() {  # with its close button, 38 x 18 at (260, 0) of the main window
   local mx my rest
