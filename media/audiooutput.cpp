@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "media/samples.h"
+#include "media/sdlloader.h"
 
 namespace tavimo {
 
@@ -163,29 +164,30 @@ bool AudioOutput::Open(int rate) {
     gain_[1] = targetGain_[1].load();
     gate_ = 0.0f;
     tailFrames_ = tailPos_ = 0;
+    // The device starts within the open, and the callback can run before it returns: everything
+    // it uses is ready first. A request is mixed in float whole (the clock counts requests),
+    // then rounded.
+    mix_.resize(2 * static_cast<std::size_t>(want.samples));
+    lastFrames_ = 0;
+    // Measured on PulseAudio: a request taken now is heard about one period later (175 ms of
+    // 186), after the one before it.
+    heardAtOnce_.store(UsingDummy());
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device takes, and the callback always
     // sees stereo 16-bit at the song's rate.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device_ = OpenStartedAudioDevice(&want, &have);
     if (device_ == 0) {
         if (!SwitchToDummy()) {
             std::fprintf(stderr, "tavimo media: SDL_OpenAudioDevice: %s\n", SDL_GetError());
             return false;
         }
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        heardAtOnce_.store(true);
+        device_ = OpenStartedAudioDevice(&want, &have);
         if (device_ == 0) {
             std::fprintf(stderr, "tavimo media: SDL_OpenAudioDevice: %s\n", SDL_GetError());
             return false;
         }
     }
-    // A request is mixed in float whole (the clock counts requests), then rounded. The device
-    // is still paused: the callback does not run yet.
-    mix_.resize(2 * std::max<std::size_t>(have.samples, want.samples));
-    // Measured on PulseAudio: a request taken now is heard about one period later (175 ms of
-    // 186), after the one before it.
-    heardAtOnce_.store(UsingDummy());
-    lastFrames_ = 0;
-    SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 

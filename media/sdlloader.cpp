@@ -4,9 +4,12 @@
 // of memory before the first song. The output's few SDL functions are defined here; each opens
 // the library on its first call and forwards to it. Without the library, they fail the way SDL
 // fails without a sound driver.
+#include "media/sdlloader.h"
+
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -24,7 +27,10 @@ struct SdlApi {
     decltype(&SDL_LockAudioDevice) lockAudioDevice = nullptr;
     decltype(&SDL_UnlockAudioDevice) unlockAudioDevice = nullptr;
     decltype(&SDL_CloseAudioDevice) closeAudioDevice = nullptr;
+    decltype(&SDL_GetAudioDeviceStatus) getAudioDeviceStatus = nullptr;
     bool loaded = false;
+    // SDL's allocations come through Calloc below, which starts a device being opened.
+    bool watchesOpens = false;
     std::string failure;
 };
 
@@ -34,8 +40,53 @@ bool Resolve(void* library, const char* name, Function& function) {
     return function != nullptr;
 }
 
+SdlApi api;
+
+// SDL opens every device paused, and its audio thread writes a whole period of silence (186 ms)
+// if it runs before the unpause that follows SDL_OpenAudioDevice. The thread is started at the
+// end of the open and won that race in about one open of five here. Before it starts, the device
+// is already listed and the thread's record is allocated. So while a device is being opened, each
+// of SDL's allocations looks for the new device and unpauses it: the thread's first request then
+// goes to the callback. Opens are serialised by openMutex.
+constexpr SDL_AudioDeviceID kMaxDeviceId = 16;
+struct PendingOpen {
+    bool listed[kMaxDeviceId + 1] = {};
+    SDL_AudioDeviceID started = 0;
+};
+thread_local PendingOpen* pendingOpen = nullptr;
+std::mutex openMutex;
+
+void StartNewDevice(PendingOpen& open) {
+    if (open.started != 0) return;
+    for (SDL_AudioDeviceID id = 2; id <= kMaxDeviceId; ++id) {
+        if (!open.listed[id] && api.getAudioDeviceStatus(id) == SDL_AUDIO_PAUSED) {
+            api.pauseAudioDevice(id, 0);
+            open.started = id;
+            return;
+        }
+    }
+}
+
+void* Malloc(size_t size) { return std::malloc(size); }
+void* Calloc(size_t count, size_t size) {
+    if (pendingOpen) StartNewDevice(*pendingOpen);
+    return std::calloc(count, size);
+}
+void* Realloc(void* memory, size_t size) { return std::realloc(memory, size); }
+void Free(void* memory) { std::free(memory); }
+
+void WatchOpens(void* library) {
+    decltype(&SDL_GetNumAllocations) allocations = nullptr;
+    decltype(&SDL_SetMemoryFunctions) setMemoryFunctions = nullptr;
+    // Only before SDL's first allocation: memory from one allocator must not reach the other.
+    api.watchesOpens = Resolve(library, "SDL_GetAudioDeviceStatus", api.getAudioDeviceStatus) &&
+                       Resolve(library, "SDL_GetNumAllocations", allocations) &&
+                       Resolve(library, "SDL_SetMemoryFunctions", setMemoryFunctions) &&
+                       allocations() == 0 &&
+                       setMemoryFunctions(&Malloc, &Calloc, &Realloc, &Free) == 0;
+}
+
 const SdlApi& Sdl() {
-    static SdlApi api;
     static std::once_flag once;
     std::call_once(once, [] {
         // Local: the library's names stay out of the program's own lookups.
@@ -57,11 +108,35 @@ const SdlApi& Sdl() {
                      Resolve(library, "SDL_UnlockAudioDevice", api.unlockAudioDevice) &&
                      Resolve(library, "SDL_CloseAudioDevice", api.closeAudioDevice);
         if (!api.loaded) api.failure = "SDL2 lacks an audio function this program uses";
+        if (api.loaded) WatchOpens(library);
     });
     return api;
 }
 
 }  // namespace
+
+namespace tavimo {
+
+SDL_AudioDeviceID OpenStartedAudioDevice(const SDL_AudioSpec* desired, SDL_AudioSpec* obtained) {
+    const SdlApi& sdl = Sdl();
+    if (!sdl.loaded) return 0;
+    std::lock_guard<std::mutex> lock(openMutex);
+    PendingOpen open;
+    if (sdl.watchesOpens) {
+        for (SDL_AudioDeviceID id = 2; id <= kMaxDeviceId; ++id)
+            open.listed[id] = sdl.getAudioDeviceStatus(id) != SDL_AUDIO_STOPPED;
+        pendingOpen = &open;
+    }
+    const SDL_AudioDeviceID device = sdl.openAudioDevice(nullptr, 0, desired, obtained, 0);
+    pendingOpen = nullptr;
+    // Started during the open, or (another build of SDL) not: then as usual.
+    if (device != 0 && open.started != device) sdl.pauseAudioDevice(device, 0);
+    return device;
+}
+
+bool WatchesAudioDeviceOpens() { return Sdl().watchesOpens; }
+
+}  // namespace tavimo
 
 extern "C" {
 
@@ -120,7 +195,10 @@ void SDL_UnlockAudioDevice(SDL_AudioDeviceID dev) {
 
 void SDL_CloseAudioDevice(SDL_AudioDeviceID dev) {
     const SdlApi& api = Sdl();
-    if (api.loaded) api.closeAudioDevice(dev);
+    if (!api.loaded) return;
+    // Not while an open looks through the devices.
+    std::lock_guard<std::mutex> lock(openMutex);
+    api.closeAudioDevice(dev);
 }
 
 }  // extern "C"

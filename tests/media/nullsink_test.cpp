@@ -76,10 +76,12 @@ TEST_F(NullSinkTest, FreshStartsBeginAtTheFirstFrameWithoutAHole) {
     }
     const int starts =
         std::getenv("TAVIMO_SOUND_STARTS") ? std::atoi(std::getenv("TAVIMO_SOUND_STARTS")) : 21;
+    std::vector<std::size_t> asked(starts);
     for (int i = 0; i < starts; ++i) {
         auto player = CreateMediaPlayer();
         player->SetVolume(100, 100);
         ASSERT_TRUE(player->Open(Fixture(files[i % 3])));
+        asked[i] = sink_.RecordedFrames();
         player->Play(-1);
         ASSERT_TRUE(WaitPosition(*player, 2300)) << "start " << i;
         player.reset();
@@ -89,6 +91,17 @@ TEST_F(NullSinkTest, FreshStartsBeginAtTheFirstFrameWithoutAHole) {
     const std::vector<float> rec = sink_.Finish();
     const auto runs = testing::SoundRuns(rec, kSinkRate / 4);
     ASSERT_EQ(runs.size(), static_cast<std::size_t>(starts));
+    // Sound when asked for, every time: a start whose first request went by as silence comes a
+    // device period (186 ms) after the others. The sink's clock is the recording's length.
+    std::vector<std::int64_t> delays;
+    for (int i = 0; i < starts; ++i)
+        delays.push_back(static_cast<std::int64_t>(runs[i].begin) -
+                         static_cast<std::int64_t>(asked[i]));
+    const std::int64_t fastest = *std::min_element(delays.begin(), delays.end());
+    for (int i = 0; i < starts; ++i)
+        EXPECT_LT(delays[i] - fastest, kSinkRate / 10)
+            << "start " << i << " sounded " << delays[i] * 1000 / kSinkRate << " ms after play, "
+            << "the fastest " << fastest * 1000 / kSinkRate << " ms";
     for (int i = 0; i < starts; ++i) {
         SCOPED_TRACE(std::string("start ") + std::to_string(i) + " of " + files[i % 3]);
         const testing::SoundRun run = runs[i];
