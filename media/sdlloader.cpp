@@ -134,8 +134,6 @@ SDL_AudioDeviceID OpenStartedAudioDevice(const SDL_AudioSpec* desired, SDL_Audio
     return device;
 }
 
-bool WatchesAudioDeviceOpens() { return Sdl().watchesOpens; }
-
 }  // namespace tavimo
 
 extern "C" {
@@ -176,11 +174,6 @@ SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture,
     const SdlApi& api = Sdl();
     return api.loaded ? api.openAudioDevice(device, iscapture, desired, obtained, allowed_changes)
                       : 0;
-}
-
-void SDL_PauseAudioDevice(SDL_AudioDeviceID dev, int pause_on) {
-    const SdlApi& api = Sdl();
-    if (api.loaded) api.pauseAudioDevice(dev, pause_on);
 }
 
 void SDL_LockAudioDevice(SDL_AudioDeviceID dev) {

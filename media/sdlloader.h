@@ -9,8 +9,4 @@ namespace tavimo {
 // returns. 0 on failure, with SDL_GetError() telling why.
 SDL_AudioDeviceID OpenStartedAudioDevice(const SDL_AudioSpec* desired, SDL_AudioSpec* obtained);
 
-// Whether opens can start the device before its thread first runs (SDL's allocations could be
-// watched); without it a first request can still be silence.
-bool WatchesAudioDeviceOpens();
-
 }  // namespace tavimo
