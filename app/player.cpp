@@ -56,10 +56,16 @@ Player::Player(AppState& state, MediaPlayer& media, Dialogs& dialogs)
                      [this] { editor_->AddFiles(); });
     QObject::connect(main_->addFolderAction, &QAction::triggered, main_.get(),
                      [this] { editor_->AddFolder(); });
-    QObject::connect(main_->removeSelectedAction, &QAction::triggered, main_.get(),
-                     [this] { editor_->RemoveSelectedSong(); });
-    QObject::connect(main_->removeAllAction, &QAction::triggered, main_.get(),
-                     [this] { editor_->RemoveAllSongs(); });
+    // A removal may stop the playing song: its lyrics go back to the start now, not at the
+    // view's next idle tick.
+    QObject::connect(main_->removeSelectedAction, &QAction::triggered, main_.get(), [this] {
+        editor_->RemoveSelectedSong();
+        lyrics_->ResumeView();
+    });
+    QObject::connect(main_->removeAllAction, &QAction::triggered, main_.get(), [this] {
+        editor_->RemoveAllSongs();
+        lyrics_->ResumeView();
+    });
     QObject::connect(main_.get(), &MainWindow::filesDropped, main_.get(),
                      [this](const QList<QByteArray>& paths) {
                          std::vector<LocalText> local;

@@ -158,8 +158,7 @@ void LyricsController::OnViewTick() {
         window_->lyricsTimer->stop();
         return;
     }
-    // Sleep until the next line is due instead of waking a hundred times a second; the cap
-    // catches position jumps that come without a seek (a removal that stops the song).
+    // Sleep until the next line is due instead of waking a hundred times a second.
     const std::int32_t untilNext = view_.MillisecondsToNextLine(position);
     // A word-timed line fills as it is sung, eight times a second: each step costs about a
     // third of a millisecond on X11 (woken, painted, sent), and thirty a second tripled the CPU

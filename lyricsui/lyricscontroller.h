@@ -25,9 +25,11 @@ class LyricsController : public QObject {
     Q_OBJECT
 public:
     // The view's first tick after lyrics appear or playing resumes; later ticks come when the
-    // next line is due, at least every kViewIdleTickMs.
+    // next line is due, at least every kViewIdleTickMs. Every jump of the position the player
+    // knows of (a seek, a resume, a song stopped by its removal) calls ResumeView, so the cap
+    // is only a safety net and each extra wake-up costs CPU all song long.
     static constexpr int kViewTickMs = 10;
-    static constexpr int kViewIdleTickMs = 250;
+    static constexpr int kViewIdleTickMs = 1000;
     static constexpr int kWordFillTickMs = 125;
     static constexpr std::int32_t kNudgeStepMs = 500;
 
@@ -63,7 +65,8 @@ public:
     void StartSearch();
     // A song ended: the view stops following the position.
     void StopViewTimer();
-    // A paused song plays on: the view follows the position again if it shows lyrics.
+    // A paused song plays on, or the position jumped: the view follows the position again at
+    // once if it shows lyrics.
     void ResumeView();
     // Manual association of a lyric file with the current song.
     void Associate();

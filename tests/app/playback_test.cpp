@@ -256,6 +256,38 @@ TEST_F(PlaybackTest, ResumeHandlerRunsWhenAPausedOrSoughtSongPlaysOn) {
     EXPECT_EQ(resumes, 2);
 }
 
+TEST_F(PlaybackTest, RemovingThePlayingSongTakesItsLyricsBackToTheStartAtOnce) {
+    // The view sleeps until the next line is due; a removal that stops the song must wake it.
+    AddSongs({"a.mp3", "b.mp3"});
+    std::ofstream(LocalToUtf8(FromQString(dir.path()) + "/a.lrc"))
+        << "[00:00.00]first\r\n[00:05.00]second\r\n[00:30.00]third\r\n";
+    LyricsController& lyrics = player.Lyrics();
+    lyrics.Open();
+    player.Playback().PlaySongAt(1);
+    lyrics.StartSearch();
+    const auto showsLine = [&](int line) {
+        for (int waited = 0; waited < 3000; waited += 5) {
+            if (lyrics.View().LastShownLine() == line) return true;
+            QTest::qWait(5);
+        }
+        return false;
+    };
+    ASSERT_TRUE(showsLine(1));
+    media.Advance(6000);
+    lyrics.ResumeView();
+    ASSERT_TRUE(showsLine(2));
+    QTimer* viewTimer = lyrics.Window()->lyricsTimer;
+    // The tick that showed the line aimed the next one at the idle cap.
+    EXPECT_EQ(viewTimer->interval(), LyricsController::kViewIdleTickMs);
+
+    SelectRow(0);
+    W().removeSelectedAction->trigger();
+    EXPECT_EQ(media.GetPosition(), 0);
+    EXPECT_TRUE(viewTimer->isActive());
+    EXPECT_EQ(viewTimer->interval(), LyricsController::kViewTickMs);
+    EXPECT_TRUE(showsLine(1));
+}
+
 TEST_F(PlaybackTest, VolumeBarSetsBothChannels) {
     W().volumeBar->setValue(77);
     EXPECT_EQ(media.log.back(), "volume 77 77");
