@@ -33,14 +33,18 @@ LyricLabel::Fitting LyricLabel::MakeFitting(const QString& text, const QFont& fo
     fit.fitted = font;
     fit.shown = text;
     const int start = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-    for (int size = start; QFontMetrics(fit.fitted).horizontalAdvance(text) > width; --size) {
+    // Each measure shapes the whole line: the one that fits is kept, not taken again.
+    int advance = 0;
+    for (int size = start; (advance = QFontMetrics(fit.fitted).horizontalAdvance(text)) > width;
+         --size) {
         if (size <= kMinPixelSize) {
             fit.shown = QFontMetrics(fit.fitted).elidedText(text, Qt::ElideRight, width);
+            advance = QFontMetrics(fit.fitted).horizontalAdvance(fit.shown);
             break;
         }
         fit.fitted.setPixelSize(size - 1);
     }
-    fit.shownWidth = QFontMetrics(fit.fitted).horizontalAdvance(fit.shown);
+    fit.shownWidth = advance;
     fit.blank = fit.shown.trimmed().isEmpty();
     // Laid out once: a filling line is drawn ten times a second, twice each time.
     fit.staticText.setText(fit.shown);
