@@ -63,6 +63,9 @@ if [ "$build" = 1 ]; then
 fi
 [ -x "$player" ] || { echo "no player at $player" >&2; exit 1; }
 floor=$root/build/bench-h/bench/qt_floor
+# A player given by path brings the floor program of its own build tree, when that has one.
+sibling=$(dirname "$player")/../bench/qt_floor
+[ "$build" = 0 ] && [ -x "$sibling" ] && floor=$(realpath "$sibling")
 [ -x "$floor" ] || { echo "no floor program at $floor (build the qt_floor target)" >&2; exit 1; }
 
 if [ "$peers" = 1 ]; then
