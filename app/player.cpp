@@ -48,6 +48,9 @@ Player::Player(AppState& state, MediaPlayer& media, Dialogs& dialogs)
     playback_->SetSongStartedHandler([this] { lyrics_->StartSearch(); });
     playback_->SetPlayResumedHandler([this] { lyrics_->ResumeView(); });
     timer_->SetSongEndedHandler([this] { lyrics_->StopViewTimer(); });
+    // A removal that stops the song takes its lyrics back to the start now, not at the view's
+    // next idle tick.
+    editor_->SetSongStoppedHandler([this] { lyrics_->ResumeView(); });
     QObject::connect(main_->lyricsLabel, &TransparentLabel::pressed, lyrics_,
                      &LyricsController::Toggle);
     QObject::connect(main_->skinLabel, &TransparentLabel::pressed, skin_, &SkinChooser::ChooseSkin);
@@ -56,16 +59,10 @@ Player::Player(AppState& state, MediaPlayer& media, Dialogs& dialogs)
                      [this] { editor_->AddFiles(); });
     QObject::connect(main_->addFolderAction, &QAction::triggered, main_.get(),
                      [this] { editor_->AddFolder(); });
-    // A removal may stop the playing song: its lyrics go back to the start now, not at the
-    // view's next idle tick.
-    QObject::connect(main_->removeSelectedAction, &QAction::triggered, main_.get(), [this] {
-        editor_->RemoveSelectedSong();
-        lyrics_->ResumeView();
-    });
-    QObject::connect(main_->removeAllAction, &QAction::triggered, main_.get(), [this] {
-        editor_->RemoveAllSongs();
-        lyrics_->ResumeView();
-    });
+    QObject::connect(main_->removeSelectedAction, &QAction::triggered, main_.get(),
+                     [this] { editor_->RemoveSelectedSong(); });
+    QObject::connect(main_->removeAllAction, &QAction::triggered, main_.get(),
+                     [this] { editor_->RemoveAllSongs(); });
     QObject::connect(main_.get(), &MainWindow::filesDropped, main_.get(),
                      [this](const QList<QByteArray>& paths) {
                          std::vector<LocalText> local;

@@ -200,10 +200,12 @@ void PlaylistEditor::RemoveSelectedSong() {
     const int row = list_.SelectedRow();
     if (row < 0) return;
     const int index = row + 1;
-    if (index == list_.CurrentIndex()) media_.Stop();
+    const bool stops = index == list_.CurrentIndex();
+    if (stops) media_.Stop();
     // The model moves the current index down with its song, or clears it with the song.
     list_.RemoveSong(index);
     Save();
+    if (stops && songStopped_) songStopped_();
 }
 
 void PlaylistEditor::RemoveAllSongs() {
@@ -218,6 +220,7 @@ void PlaylistEditor::RemoveAllSongs() {
     media_.Stop();
     list_.Clear();
     Save();
+    if (songStopped_) songStopped_();
 }
 
 }  // namespace tavimo

@@ -41,6 +41,8 @@ public:
 
     void RemoveSelectedSong();
     void RemoveAllSongs();
+    // Called after a removal stopped the playing song (its position went back to 0).
+    void SetSongStoppedHandler(std::function<void()> handler) { songStopped_ = std::move(handler); }
 
     void Save() const;
 
@@ -53,6 +55,7 @@ private:
     Dialogs& dialogs_;
     const ProgramFiles& files_;
     std::function<void(int)> playSongAt_;
+    std::function<void()> songStopped_;
 };
 
 // The names of the entries of `folder` that AddFolder takes, sorted; nothing when the folder

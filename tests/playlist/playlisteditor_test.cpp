@@ -320,8 +320,11 @@ TEST_F(PlaylistEditorTest, RemovingTheSelectedSongKeepsTheCurrentSongOrStopsIt) 
         AddSongs({"/1.mp3", "/2.mp3", "/3.mp3", "/4.mp3", "/5.mp3"});
         Play(4);
         media.log.clear();
+        int stops = 0;
+        editor.SetSongStoppedHandler([&] { ++stops; });
         view.SelectRow(c.removedRow);
         editor.RemoveSelectedSong();
+        EXPECT_EQ(stops, c.stopped ? 1 : 0) << c.what;
 
         std::vector<LocalText> expected = {"/1.mp3", "/2.mp3", "/3.mp3", "/4.mp3", "/5.mp3"};
         expected.erase(expected.begin() + c.removedRow);
@@ -371,6 +374,8 @@ TEST_F(PlaylistEditorTest, RemoveAllAsksAndOnlyYesRemoves) {
     AddSongs({"/1.mp3", "/2.mp3", "/3.mp3"});
     Play(2);
     media.log.clear();
+    int stops = 0;
+    editor.SetSongStoppedHandler([&] { ++stops; });
     for (int answer : {int{kAnswerNo}, int{kAnswerOk}}) {
         dialogs.messages.clear();
         dialogs.messageAnswers.push_back(answer);
@@ -388,6 +393,7 @@ TEST_F(PlaylistEditorTest, RemoveAllAsksAndOnlyYesRemoves) {
     EXPECT_TRUE(view.rows.empty());
     EXPECT_EQ(list.CurrentIndex(), 0);
     EXPECT_EQ(media.log, std::vector<std::string>{"stop"});
+    EXPECT_EQ(stops, 1);
     EXPECT_EQ(TestFolder::Read(File()), PlaylistHeader());
 
     // Songs added afterwards are not current until one is started.
