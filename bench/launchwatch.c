@@ -1,14 +1,18 @@
 // Starts a program and reports, in milliseconds after the launch, when its first top-level window
-// is mapped on the X display (--map) and when its first sound stream appears on the PulseAudio
-// server (--stream). Both are events the helper subscribes to before the launch, so there is no
-// polling delay in the figures. The program is ended once everything asked for was seen.
+// is mapped on the X display (--map), when that window's first pixels are drawn (--paint: the
+// first damage inside it, which is the frame a user first sees; a mapped window is still empty)
+// and when its first sound stream appears on the PulseAudio server (--stream). All are events the
+// helper subscribes to before the launch, so there is no polling delay in the figures. The
+// program is ended once everything asked for was seen.
 //
-//   launchwatch [--map] [--stream] [--timeout SECONDS] -- PROGRAM [ARGS...]
+//   launchwatch [--map] [--paint] [--stream] [--timeout SECONDS] -- PROGRAM [ARGS...]
 //
-// Prints "map_ms=..." and "stream_ms=..." on stdout ("=timeout" when not seen in time).
+// Prints "map_ms=...", "paint_ms=..." and "stream_ms=..." on stdout ("=timeout" when not seen in
+// time).
 // Players open short-lived streams to probe the device at start-up; the song's stream is the
 // first one still there kStreamLivesMs after it appeared, and its figure is when it appeared.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <errno.h>
 #include <poll.h>
 #include <pulse/pulseaudio.h>
@@ -75,12 +79,14 @@ static void EndChild(pid_t pid) {
 }
 
 int main(int argc, char** argv) {
-    int wantMap = 0, wantStream = 0;
+    int wantMap = 0, wantPaint = 0, wantStream = 0;
     double timeoutMs = 20000;
     int i = 1;
     for (; i < argc; ++i) {
         if (!strcmp(argv[i], "--map"))
             wantMap = 1;
+        else if (!strcmp(argv[i], "--paint"))
+            wantPaint = wantMap = 1;
         else if (!strcmp(argv[i], "--stream"))
             wantStream = 1;
         else if (!strcmp(argv[i], "--timeout") && i + 1 < argc)
@@ -92,7 +98,8 @@ int main(int argc, char** argv) {
             break;
     }
     if (i >= argc || (!wantMap && !wantStream)) {
-        fprintf(stderr, "usage: %s [--map] [--stream] [--timeout S] -- PROGRAM [ARGS...]\n",
+        fprintf(stderr,
+                "usage: %s [--map] [--paint] [--stream] [--timeout S] -- PROGRAM [ARGS...]\n",
                 argv[0]);
         return 2;
     }
@@ -106,6 +113,19 @@ int main(int argc, char** argv) {
         }
         // Top-level windows are children of the root window: their MapNotify reaches us here.
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+    }
+    int damageEvent = 0;
+    if (wantPaint) {
+        int damageError;
+        if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+            fprintf(stderr, "launchwatch: the X server has no DAMAGE extension\n");
+            return 1;
+        }
+        // Drawing into any window on an uncomposited screen damages the root window: every
+        // rectangle drawn is reported, and the first one inside the mapped window is its first
+        // frame.
+        XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
         XSync(display, False);
     }
 
@@ -152,10 +172,11 @@ int main(int argc, char** argv) {
     }
     setpgid(pid, pid);
 
-    double mapMs = -1, streamMs = -1;
+    double mapMs = -1, paintMs = -1, streamMs = -1;
+    int mapX = 0, mapY = 0, mapW = 0, mapH = 0;  // the mapped window, in root coordinates
     struct StreamEvent streams[kMaxStreams];  // appeared, with removed set once gone
     int streamCount = 0;
-    while ((wantMap && mapMs < 0) || (wantStream && streamMs < 0)) {
+    while ((wantMap && mapMs < 0) || (wantPaint && paintMs < 0) || (wantStream && streamMs < 0)) {
         const double left = start + timeoutMs - NowMs();
         if (left <= 0) break;
         if (waitpid(pid, NULL, WNOHANG) == pid) {
@@ -164,15 +185,36 @@ int main(int argc, char** argv) {
         }
         struct pollfd fds[2];
         int n = 0;
-        if (wantMap && mapMs < 0) fds[n++] = (struct pollfd){ConnectionNumber(display), POLLIN, 0};
+        if ((wantMap && mapMs < 0) || (wantPaint && paintMs < 0))
+            fds[n++] = (struct pollfd){ConnectionNumber(display), POLLIN, 0};
         if (wantStream && streamMs < 0) fds[n++] = (struct pollfd){streamPipe[0], POLLIN, 0};
         // The short cap notices a program that exits early and a stream that has lived long enough.
         const int wait = left < 100 ? (int)left + 1 : 100;
         if (poll(fds, n, wait) < 0 && errno != EINTR) break;
-        while (display && mapMs < 0 && XPending(display)) {
+        while (display && (mapMs < 0 || (wantPaint && paintMs < 0)) && XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && !event.xmap.override_redirect) mapMs = NowMs() - start;
+            const double now = NowMs() - start;
+            if (mapMs < 0 && event.type == MapNotify && !event.xmap.override_redirect) {
+                mapMs = now;
+                Window child;
+                unsigned width, height, border, depth;
+                Window root;
+                int x, y;
+                if (XGetGeometry(display, event.xmap.window, &root, &x, &y, &width, &height,
+                                 &border, &depth) &&
+                    XTranslateCoordinates(display, event.xmap.window, root, 0, 0, &mapX, &mapY,
+                                          &child)) {
+                    mapW = (int)width;
+                    mapH = (int)height;
+                }
+            } else if (wantPaint && mapMs >= 0 && paintMs < 0 &&
+                       event.type == damageEvent + XDamageNotify) {
+                const XRectangle a = ((XDamageNotifyEvent*)&event)->area;
+                if (a.x < mapX + mapW && a.x + a.width > mapX && a.y < mapY + mapH &&
+                    a.y + a.height > mapY)
+                    paintMs = now;
+            }
         }
         for (int k = 0; k < n; ++k) {
             struct StreamEvent event;
@@ -192,6 +234,12 @@ int main(int argc, char** argv) {
             printf("map_ms=%.1f\n", mapMs);
         else
             printf("map_ms=timeout\n");
+    }
+    if (wantPaint) {
+        if (paintMs >= 0)
+            printf("paint_ms=%.1f\n", paintMs);
+        else
+            printf("paint_ms=timeout\n");
     }
     if (wantStream) {
         if (streamMs >= 0)

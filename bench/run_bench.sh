@@ -2,6 +2,7 @@
 # Speed and footprint of the whole player, on a virtual X display of its own with a private
 # PulseAudio server (null sink). Each figure is the median of several runs, with min and max:
 #   launch_ms     launch -> first top-level window mapped (an X event), empty playlist
+#   frame_ms      launch -> that window's first frame (its first pixels drawn, an X damage event)
 #   rss_mb        resident memory 3 s after start, empty playlist
 #   idle_cpu_ms   CPU time over the idle window (default 30 s), nothing playing
 #   play_cpu_ms   CPU time over the same window while playing a 5-minute 128 kbps MP3, its
@@ -10,8 +11,11 @@
 #                 word by word as it is sung)
 #   stream_ms     launch with a song argument -> its sound stream appears on the server
 #   list1k_ms, list10k_ms   launch -> window mapped with a 1,000- / 10,000-song playlist file
+#   list1k_frame_ms         launch -> first frame with the 1,000-song playlist file
 # The floor, a do-nothing Qt 6 Widgets program showing one frameless 297 x 391 window
-# (bench/qtfloor.cpp), is measured in every run beside the player (launch_ms, rss_mb, idle).
+# (bench/qtfloor.cpp), is measured in every run beside the player (launch_ms, frame_ms, rss_mb,
+# idle), and so is the same window showing one line of Chinese in the player's font ("floortext"):
+# the least any window that shows the player's text pays, for fontconfig and the CJK face.
 # mpg123 (when installed) gives the decoding floor: its stream_ms and play_cpu_ms on the same file.
 # With --peers, audacious and qmmp (installed from Debian when missing, mpg123 too) are measured
 # in the same run, interleaved with the player; the ratios against the goals follow.
@@ -68,20 +72,21 @@ sibling=$(dirname "$player")/../bench/qt_floor
 [ "$build" = 0 ] && [ -x "$sibling" ] && floor=$(realpath "$sibling")
 [ -x "$floor" ] || { echo "no floor program at $floor (build the qt_floor target)" >&2; exit 1; }
 
-if [ "$peers" = 1 ]; then
-  missing=()
-  for pkg in audacious qmmp mpg123; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$pkg")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing ${missing[*]}"
-    sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}" >/dev/null
-  fi
+# What the helper programs are built with; with --peers, the peers themselves.
+wanted=(libxdamage-dev)
+[ "$peers" = 1 ] && wanted+=(audacious qmmp mpg123)
+missing=()
+for pkg in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
 fi
 
 work=$(mktemp -d /tmp/tavimo-bench.XXXXXX)
@@ -94,7 +99,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cc -O2 -o "$work/launchwatch" "$root/bench/launchwatch.c" -lX11 -lpulse
+cc -O2 -o "$work/launchwatch" "$root/bench/launchwatch.c" -lX11 -lXdamage -lpulse
 cc -O2 -o "$work/pingwatch" "$root/bench/pingwatch.c" -lX11
 
 # --- Song files: a 5-minute 128 kbps MP3, a 200-line lyric file beside it, two playlists.
@@ -165,7 +170,7 @@ sleep 1.5
 
 # --- The programs. Each has a home of its own, put back to its state after a warm-up run
 # before every launch, so that what one run saves (a playlist, a resume point) does not carry over.
-programs=(tavimo floor)
+programs=(tavimo floor floortext)
 [ "$peers" = 1 ] && programs+=(audacious qmmp)
 players=(tavimo)
 [ "$peers" = 1 ] && players+=(audacious qmmp)
@@ -191,6 +196,7 @@ command_of() {
   case $name in
     tavimo) cmd+=(TAVIMO_HOME="$home" "$player" "$@") ;;
     floor) cmd+=("$floor") ;;
+    floortext) cmd+=("$floor" --text) ;;
     audacious) cmd+=(audacious --qt "$@") ;;
     qmmp) cmd+=(qmmp "$@") ;;
   esac
@@ -200,14 +206,26 @@ results=$work/results
 touch "$results"
 note() { echo "$1 $2 $3" >>"$results"; }
 
-launch_watch() {  # NAME METRIC FLAG HOME [SONG]
-  local name=$1 metric=$2 flag=$3 home=$4 out
-  shift 4
+launch_watch() {  # NAME METRIC FLAG [FRAME_METRIC] HOME [SONG]: with --paint, both figures
+  local name=$1 metric=$2 flag=$3 frame_metric= home out line m
+  shift 3
+  [ "$flag" = --paint ] && { frame_metric=$1; shift; }
+  home=$1
+  shift
   command_of "$name" "$home" "$@"
   out=$("$work/launchwatch" "$flag" --timeout 20 -- "${cmd[@]}" 2>/dev/null)
-  out=${out#*=}
-  [ "$out" = timeout ] && { echo "  $name $metric: timed out" >&2; return 0; }
-  note "$name" "$metric" "$out"
+  while read -r line; do
+    [ -n "$line" ] || continue
+    case $line in
+      paint_ms=*) m=$frame_metric ;;
+      *) m=$metric ;;
+    esac
+    if [ "${line#*=}" = timeout ]; then
+      echo "  $name $m: timed out" >&2
+    else
+      note "$name" "$m" "${line#*=}"
+    fi
+  done <<<"$out"
 }
 
 cpu_snapshot() {  # PID: "tid ns" of each live thread, then "ticks ms" of the whole process
@@ -346,11 +364,13 @@ for run in $(seq "$runs"); do
     [ "$have_mpg123" = 1 ] && playing mpg123
     continue
   fi
-  for name in "${order[@]}"; do launch_watch "$name" launch_ms --map "$(fresh_home "$name")"; done
-  launch_watch tavimo list1k_ms --map "$(fresh_home tavimo 1k)"
+  for name in "${order[@]}"; do
+    launch_watch "$name" launch_ms --paint frame_ms "$(fresh_home "$name")"
+  done
+  launch_watch tavimo list1k_ms --paint list1k_frame_ms "$(fresh_home tavimo 1k)"
   launch_watch tavimo list10k_ms --map "$(fresh_home tavimo 10k)"
   for name in "${order[@]}"; do
-    [ "$name" = floor ] && continue
+    case $name in floor*) continue ;; esac
     launch_watch "$name" stream_ms --stream "$(fresh_home "$name")" "$song"
     sleep 0.5
   done
@@ -360,7 +380,9 @@ for run in $(seq "$runs"); do
     sleep 0.5
   fi
   for name in "${order[@]}"; do idle_and_memory "$name"; done
-  for name in "${order[@]}"; do [ "$name" = floor ] || playing "$name"; done
+  for name in "${order[@]}"; do
+    case $name in floor*) ;; *) playing "$name" ;; esac
+  done
   playing tavimo "$words" play_words_cpu_ms
   [ "$have_mpg123" = 1 ] && playing mpg123
   [ "$freezes" = 1 ] && freeze_inputs
@@ -398,6 +420,10 @@ goal() {  # TEXT OURS OTHER LIMIT KIND(ratio|diff)
 echo
 goal "launch -> mapped / Qt floor" "$(median_of tavimo launch_ms)" "$(median_of floor launch_ms)" 1.25 ratio
 goal "resident memory / Qt floor" "$(median_of tavimo rss_mb)" "$(median_of floor rss_mb)" 1.25 ratio
+goal "launch -> first frame / Qt floor" "$(median_of tavimo frame_ms)" "$(median_of floor frame_ms)" 1.25 ratio
+goal "launch -> mapped / floor with text" "$(median_of tavimo launch_ms)" "$(median_of floortext launch_ms)" 1.25 ratio
+goal "launch -> first frame / floor with text" "$(median_of tavimo frame_ms)" "$(median_of floortext frame_ms)" 1.25 ratio
+goal "resident memory / floor with text" "$(median_of tavimo rss_mb)" "$(median_of floortext rss_mb)" 1.25 ratio
 goal "launch -> mapped / faster peer" "$(median_of tavimo launch_ms)" "$(lighter_peer launch_ms)" 0.5 ratio
 goal "resident memory / lighter peer" "$(median_of tavimo rss_mb)" "$(lighter_peer rss_mb)" 0.5 ratio
 goal "idle CPU / lighter peer" "$(median_of tavimo idle_cpu_ms)" "$(lighter_peer idle_cpu_ms)" 0.2 ratio
@@ -406,6 +432,7 @@ goal "CPU playing word-timed / plain lyrics" "$(median_of tavimo play_words_cpu_
 goal "sound stream / mpg123" "$(median_of tavimo stream_ms)" "$(median_of mpg123 stream_ms)" 1.5 ratio
 goal "sound stream / faster peer" "$(median_of tavimo stream_ms)" "$(lighter_peer stream_ms)" 1 ratio
 goal "1,000-song start-up - empty start-up" "$(median_of tavimo list1k_ms)" "$(median_of tavimo launch_ms)" 10 diff
+goal "the same at the first frame" "$(median_of tavimo list1k_frame_ms)" "$(median_of tavimo frame_ms)" 10 diff
 if [ "$freezes" = 1 ]; then
   for input in args1k args10k args100k zeros2g emptywav line60m longlyrics; do
     goal "$input: longest unanswered ping" "$(median_of tavimo "${input}_max_ms")" 0 100 diff

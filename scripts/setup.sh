@@ -14,7 +14,7 @@ TAVIMO_PACKAGES=(
 TAVIMO_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   ffmpeg lame sox pulseaudio pulseaudio-utils desktop-file-utils xdotool libxtst-dev x11-apps x11-xserver-utils openbox
-  dbus-daemon dbus-bin playerctl
+  dbus-daemon dbus-bin playerctl libxdamage-dev
 )
 
 tavimo_install_packages() {
