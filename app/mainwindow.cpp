@@ -10,6 +10,7 @@
 #include "common/qt/place.h"
 #include "common/qt/qtext.h"
 #include "common/qt/qtpaths.h"
+#include "common/qt/rawpicture.h"
 #include "lyricsui/docking.h"
 
 namespace tavimo {
@@ -62,7 +63,7 @@ MainWindow::MainWindow(AppState& state) : SkinnedWindow(kWidth, kHeight), state_
     setWindowIcon(QIcon(Asset("icon16")));
     // The original platform's default font for Chinese windows.
     setFont(SongFont(12));
-    SetBackground(Asset("background"));
+    SetBackground(ToPixmap(kBuiltInBackground));
 
     const QFont big = SongFont(16);
     titleLabel =

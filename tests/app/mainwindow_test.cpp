@@ -155,6 +155,12 @@ TEST_F(MainWindowTest, ListBoxMirrorsThePlaylist) {
 TEST_F(MainWindowTest, BuiltInPictureIsTiledUnderTheControls) {
     MainWindow w(state);
     EXPECT_EQ(w.Background().size(), QSize(387, 469));
+    // The pixels laid out at build time are the picture's own, every one of them.
+    const QImage drawn = w.Background().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage source = QImage(QStringLiteral(TAVIMO_ASSETS_DIR "/background.png"))
+                              .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(source.isNull());
+    EXPECT_TRUE(drawn == source);
     const QImage shot = w.grab().toImage();
     // Away from every control the window shows the picture's own pixels.
     const QImage picture = w.Background().toImage();
