@@ -1,5 +1,7 @@
 #include "common/qt/fonts.h"
 
+#include <QStringList>
+
 #include "common/qt/qtext.h"
 
 static void InitAssetsResource() {
@@ -8,14 +10,26 @@ static void InitAssetsResource() {
 
 namespace tavimo {
 
+namespace {
+
+const QString& InstalledSongFamily() {
+    static const QString family = QStringLiteral("AR PL UMing CN");
+    return family;
+}
+
+}  // namespace
+
 void InstallFontSubstitutes() {
-    const QString song = QStringLiteral("AR PL UMing CN");
-    QFont::insertSubstitution(Ui("宋体"), song);
-    QFont::insertSubstitution(QStringLiteral("SimSun"), song);
+    QFont::insertSubstitution(Ui("宋体"), InstalledSongFamily());
+    QFont::insertSubstitution(QStringLiteral("SimSun"), InstalledSongFamily());
 }
 
 QFont SongFont(int pixels) {
-    QFont font(Ui("宋体"));
+    QFont font;
+    // The installed face is asked for first: a name the font database does not hold (宋体) makes
+    // Qt sort every font of the system for fallbacks before it looks at its substitutes, about
+    // 2 ms at the first text of every start.
+    font.setFamilies({InstalledSongFamily(), Ui("宋体")});
     font.setPixelSize(pixels);
     font.setWeight(QFont::Normal);
     return font;
