@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace tavimo {
@@ -22,6 +23,22 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     return atom;
 }
 
+// Several atoms in one round trip: every request is sent before the first reply is awaited.
+template <std::size_t N>
+std::array<xcb_atom_t, N> Atoms(xcb_connection_t* connection, const char* const (&names)[N]) {
+    std::array<xcb_intern_atom_cookie_t, N> cookies;
+    for (std::size_t i = 0; i < N; ++i)
+        cookies[i] =
+            xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(names[i])), names[i]);
+    std::array<xcb_atom_t, N> atoms;
+    for (std::size_t i = 0; i < N; ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        atoms[i] = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        free(reply);
+    }
+    return atoms;
+}
+
 xcb_connection_t* Connection() {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -34,9 +51,13 @@ void MarkOwnedWindow(QWindow* window) {
     if (!window || !c) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
 
+    // Runs as the lyrics window opens, before either window's first frame: two round trips to
+    // the X server, not six.
+    const auto [stateAtom, skipTaskbar, skipPager, nameAtom, utf8] =
+        Atoms(c, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                  "_NET_WM_NAME", "UTF8_STRING"});
     // Qt merges its own states into what the property holds when it maps the window; the window
     // manager drops the property when the window is withdrawn, so this runs before every show.
-    const xcb_atom_t stateAtom = Atom(c, "_NET_WM_STATE");
     std::vector<xcb_atom_t> states;
     const xcb_get_property_cookie_t cookie =
         xcb_get_property(c, 0, id, stateAtom, XCB_ATOM_ATOM, 0, 1024);
@@ -47,16 +68,14 @@ void MarkOwnedWindow(QWindow* window) {
         }
         free(reply);
     }
-    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        const xcb_atom_t atom = Atom(c, name);
+    for (const xcb_atom_t atom : {skipTaskbar, skipPager}) {
         if (atom != XCB_ATOM_NONE && std::find(states.begin(), states.end(), atom) == states.end())
             states.push_back(atom);
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, stateAtom, XCB_ATOM_ATOM, 32,
                         static_cast<uint32_t>(states.size()), states.data());
 
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_NAME"),
-                        Atom(c, "UTF8_STRING"), 8, 0, "");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, nameAtom, utf8, 8, 0, "");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
     xcb_flush(c);
 }
