@@ -13,16 +13,6 @@ namespace tavimo {
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    free(reply);
-    return atom;
-}
-
 // Several atoms in one round trip: every request is sent before the first reply is awaited.
 template <std::size_t N>
 std::array<xcb_atom_t, N> Atoms(xcb_connection_t* connection, const char* const (&names)[N]) {
@@ -37,6 +27,10 @@ std::array<xcb_atom_t, N> Atoms(xcb_connection_t* connection, const char* const 
         free(reply);
     }
     return atoms;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    return Atoms(connection, {name})[0];
 }
 
 xcb_connection_t* Connection() {
