@@ -10,6 +10,9 @@
 
 namespace tavimo {
 
+// The volume bar's value when the player starts; a song started early plays at it too.
+inline constexpr int kStartVolume = 30;
+
 struct AppState {
     ProgramFiles files;
     Playlist playlist;

@@ -1,6 +1,7 @@
 #include "app/earlystart.h"
 
-#include "app/mainwindow.h"
+#include "app/appstate.h"
+#include "common/filenames.h"
 #include "common/files.h"
 #include "playlist/playlisteditor.h"
 
@@ -26,10 +27,24 @@ void EarlyStart::Begin(const LocalText& path) {
     takeable_ = true;
     thread_ = std::thread([this] {
         // The volume first: not a sample may sound louder than the bar says.
-        media_.SetVolume(MainWindow::kStartVolume, MainWindow::kStartVolume);
+        media_.SetVolume(kStartVolume, kStartVolume);
         opened_ = media_.Open(song_);
         media_.Play(-1);
+        std::lock_guard<std::mutex> lock(mutex_);
+        played_ = true;
+        begun_.notify_all();
     });
+}
+
+bool EarlyStart::BeginCommandLine(int argc, char** argv) {
+    if (argc <= 1) return false;
+    std::vector<LocalText> args;
+    for (int i = 1; i < argc; ++i) args.push_back(FsToLocal(argv[i]));
+    Begin(SongToStart(args));
+    // After the song's thread is made: a thread cannot be made while a library loads, and the
+    // output starts with loading SDL.
+    media_.PrepareOutput();
+    return thread_.joinable();
 }
 
 void EarlyStart::Join() {
@@ -74,6 +89,18 @@ std::int32_t EarlyStart::GetLength() {
 void EarlyStart::SetVolume(int left, int right) {
     Join();
     media_.SetVolume(left, right);
+}
+
+void EarlyStart::AwaitOutput(int limitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!thread_.joinable() || !begun_.wait_until(lock, deadline, [this] { return played_; }))
+            return;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() > 0) media_.AwaitOutput(static_cast<int>(left.count()));
 }
 
 void EarlyStart::PrepareOutput() {

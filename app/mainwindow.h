@@ -20,8 +20,7 @@ class MainWindow : public SkinnedWindow, public PlaylistView {
 public:
     static constexpr int kWidth = 297;
     static constexpr int kHeight = 391;
-    // The volume bar's value when the player starts.
-    static constexpr int kStartVolume = 30;
+    static constexpr int kStartVolume = tavimo::kStartVolume;
 
     explicit MainWindow(AppState& state);
     ~MainWindow() override;

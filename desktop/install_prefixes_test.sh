@@ -58,4 +58,15 @@ for prefix in "$work/usr" "$work/home/.local" "$work/opt/tavimo"; do
   [ ! -e "$prefix/bin/$list_name" ] || fail "the player under $prefix wrote into its bin folder"
   [ "$helper" = "$prefix/bin/tavimo-decode" ] || fail "the player under $prefix ran '$helper'"
 done
-echo "three prefixes: files per user, helpers their own"
+# Without its user interface the installed player says so and ends, also with its song begun:
+# it neither hangs nor plays on without a window.
+prefix="$work/opt/tavimo"
+find "$prefix" -name tavimo-ui.so -delete
+status=0
+env -u TAVIMO_HOME -u XDG_CONFIG_HOME HOME="$work/home-ui" QT_QPA_PLATFORM=offscreen \
+  SDL_AUDIODRIVER=dummy timeout 20 "$prefix/bin/tavimo" "$work/song.mp3" >"$work/player.log" 2>&1 ||
+  status=$?
+[ "$status" = 1 ] || { cat "$work/player.log"; fail "without its interface the player ended with $status"; }
+grep -q "cannot load the user interface" "$work/player.log" ||
+  { cat "$work/player.log"; fail "without its interface the player did not say why"; }
+echo "three prefixes: files per user, helpers their own; a missing interface reported"

@@ -38,6 +38,10 @@ public:
     // output (its library and the sound server's connection) is brought up aside beforehand
     // instead of at the first Play. Returns at once.
     virtual void PrepareOutput() {}
+    // Nor this: waits until the song played has first reached the sound output, or can no
+    // longer (stopped, failed), at most `limitMs`. For a program about to load large libraries,
+    // which would hold up the threads the output starts meanwhile.
+    virtual void AwaitOutput(int /*limitMs*/) {}
 };
 
 // The player's real component.

@@ -59,6 +59,12 @@ void SdlMediaPlayer::PrepareOutput() {
     wake_.notify_all();
 }
 
+void SdlMediaPlayer::AwaitOutput(int limitMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    outputOpened_.wait_for(lock, std::chrono::milliseconds(limitMs),
+                           [this] { return outputTried_ || state_ != kPlaying || failed_; });
+}
+
 bool SdlMediaPlayer::Open(const LocalText& path) {
     // Reading and scanning the file happens here, outside the lock: the playback thread and
     // GetPosition callers go on meanwhile.
@@ -162,6 +168,7 @@ void SdlMediaPlayer::FailLocked() {
     // song, and nothing more plays from this file.
     failed_ = true;
     state_ = kNotReady;
+    outputOpened_.notify_all();
     anchor_ = length_;
     live_ = false;
     pendingSeek_ = -1;
@@ -319,6 +326,8 @@ void SdlMediaPlayer::Run() {
             lock.unlock();
             output_.Open(rate);
             lock.lock();
+            outputTried_ = true;
+            outputOpened_.notify_all();
             continue;
         }
         // The next song's helper starts here, with this song's sound under way, and not in

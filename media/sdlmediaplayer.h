@@ -32,6 +32,7 @@ public:
     std::int32_t GetLength() override;
     void SetVolume(int left, int right) override;
     void PrepareOutput() override;
+    void AwaitOutput(int limitMs) override;
 
     // Steady-clock time (ns) at which the device took the first frame since the last start or
     // seek, 0 while it has not; for measurements.
@@ -52,6 +53,7 @@ private:
     // Lock order: mutex_, then SDL's device lock (taken inside AudioOutput).
     std::mutex mutex_;
     std::condition_variable wake_;         // the playback thread waits here for work
+    std::condition_variable outputOpened_;  // AwaitOutput waits here
     std::function<void()> helperWaiting_;  // wakes the thread when a helper starts to wait
 
     int state_ = kNotReady;              // guarded by mutex_
@@ -70,6 +72,7 @@ private:
     bool failed_ = false;                // the decoder broke down; guarded by mutex_
     bool quit_ = false;                  // guarded by mutex_
     bool outputWanted_ = false;          // bring the output up; guarded by mutex_
+    bool outputTried_ = false;           // a device open was made; guarded by mutex_
 
     // Replaced by the playback thread under mutex_ and used by it outside the lock; other
     // threads only Abort it, under mutex_.

@@ -103,5 +103,21 @@ TEST_F(EarlyStartTest, AnythingElseFirstIsPassedOn) {
     EXPECT_EQ(media.GetState(), MediaPlayer::kNotReady);
 }
 
+// The executable waits for the song's sound before it loads the windows' libraries: the wait
+// asks the media only once the song was asked to play, and not at all when none was begun.
+TEST_F(EarlyStartTest, AwaitOutputFollowsThePlay) {
+    {
+        EarlyStart early(media);
+        early.AwaitOutput(60000);
+        EXPECT_EQ(Count("await"), 0);
+    }
+    const LocalText song = Song("song.mp3");
+    EarlyStart early(media);
+    early.Begin(song);
+    early.AwaitOutput(60000);
+    const std::vector<std::string> expected = {"volume 30 30", "open " + song, "play -1", "await"};
+    EXPECT_EQ(media.log, expected);
+}
+
 }  // namespace
 }  // namespace tavimo

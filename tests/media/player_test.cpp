@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "media/decoder.h"
@@ -65,6 +67,36 @@ TEST(PlayerTest, SoundLibraryLoadsOnlyWhenASongIsNear) {
     };
     EXPECT_EXIT(std::exit(check(true)), ::testing::ExitedWithCode(0), "") << "prepared";
     EXPECT_EXIT(std::exit(check(false)), ::testing::ExitedWithCode(0), "") << "opened and played";
+}
+
+// Waiting for the output returns once the song's device is open (its thread made), and at once
+// when nothing plays; never by running out its limit. In a process of its own, so that no other
+// test's device is running.
+TEST(PlayerTest, AwaitOutputReturnsOnceTheDeviceIsOpen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto threads = [] {
+        const std::filesystem::directory_iterator tasks("/proc/self/task");
+        return std::distance(begin(tasks), end(tasks));
+    };
+    const auto check = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const auto early = [&] { return std::chrono::steady_clock::now() - start < 30s; };
+        auto player = CreateMediaPlayer();
+        player->AwaitOutput(60000);
+        if (!early()) return 1;
+        if (!player->Open(Fixture("cbr65.mp3"))) return 2;
+        player->AwaitOutput(60000);  // opened, not playing
+        if (!early()) return 3;
+        player->Play(-1);
+        player->AwaitOutput(60000);
+        if (!early()) return 4;
+        const auto atReturn = threads();
+        // Playing for real now: every thread of the output is there, and was at the return.
+        if (!WaitFor([&] { return player->GetPosition() > 300; })) return 5;
+        if (threads() > atReturn) return 6;
+        return 0;
+    };
+    EXPECT_EXIT(std::exit(check()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PlayerTest, DamagedFileLeavesNothingOpen) {

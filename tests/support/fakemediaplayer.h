@@ -46,6 +46,7 @@ public:
         log.push_back("volume " + std::to_string(left) + " " + std::to_string(right));
     }
     void PrepareOutput() override { ++outputPrepares; }
+    void AwaitOutput(int) override { log.push_back("await"); }
 
     // Plays on for ms milliseconds; at the end of the file it stops there, as the real one does.
     void Advance(std::int32_t ms) {
