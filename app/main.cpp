@@ -16,13 +16,12 @@ namespace {
 
 constexpr int kOutputWaitMs = 50;
 
-// Where the user interface is: where the install put it, for an installed program; beside a
-// program that is not installed, or in the build tree it was built in.
 std::string UiModulePath() {
     const std::string exeDir = tavimo::ExecutableDirectory();
-    if (tavimo::IsInstalledProgram()) return exeDir + "/" TAVIMO_UI_MODULE_FROM_BINDIR;
     const std::string beside = exeDir + "/tavimo-ui.so";
-    return access(beside.c_str(), R_OK) == 0 ? beside : TAVIMO_UI_MODULE_BUILT;
+    return tavimo::ChoosePartPath(tavimo::IsInstalledProgram(),
+                                  exeDir + "/" TAVIMO_UI_MODULE_FROM_BINDIR, beside,
+                                  access(beside.c_str(), R_OK) == 0, TAVIMO_UI_MODULE_BUILT);
 }
 
 }  // namespace

@@ -59,10 +59,17 @@ bool IsInstalledProgram() {
            S_ISREG(st.st_mode);
 }
 
+std::string ChoosePartPath(bool installed, const std::string& installedPath,
+                           const std::string& besidePath, bool besideExists,
+                           const std::string& builtPath) {
+    if (installed) return installedPath;
+    return besideExists ? besidePath : builtPath;
+}
+
 std::string ChooseHelperPath(bool installed, const std::string& exeDir, bool besideExists,
                              const std::string& builtPath) {
     const std::string beside = exeDir + "/tavimo-decode";
-    return installed || besideExists ? beside : builtPath;
+    return ChoosePartPath(installed, beside, beside, besideExists, builtPath);
 }
 
 LocalText ResolveProgramDirectory() {

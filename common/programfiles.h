@@ -39,6 +39,13 @@ struct ProgramDirectoryInputs {
 };
 std::string ChooseProgramDirectory(const ProgramDirectoryInputs& in);
 
+// A part installed with the program (the decoding helper, the user interface): an installed
+// program uses only the one installed for it at `installedPath`; a program that is not installed
+// uses `besidePath` when that exists, else the part it was built with.
+std::string ChoosePartPath(bool installed, const std::string& installedPath,
+                           const std::string& besidePath, bool besideExists,
+                           const std::string& builtPath);
+
 // The decoding helper to run: an installed program runs only the helper beside it; a program
 // that is not installed runs the one beside it when there is one, else the one it was built with.
 std::string ChooseHelperPath(bool installed, const std::string& exeDir, bool besideExists,
